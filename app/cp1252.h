@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// The Windows Latin code page of the suite's files and of the database's text columns.
+QString fromCp1252(const QByteArray& bytes);
+// Characters outside the code page become "?".
+QByteArray toCp1252(const QString& text);

@@ -1,0 +1,90 @@
+/* Demo rows. Users: DEMO / 1234 (may use the program), MARIA / 4321 (may use it,
+   no work station), JOAO / 1111 (no right to this program). Names and passwords
+   are stored scrambled, as the suite stores them. */
+
+insert into USUARIOS (USUARIO, CODIGO, SENHA, ACESSO, LOGADO, ESTACAO, CONSIST_INICIAL, DEFVIDEOQUELVORA)
+  values ('HKGKCKCC', '1', 'KBJJJBIJ', 'SSSSSSSSSSSSSSSSSSSYSSSSSSSSSS', 'N', '01', 'N', 0);
+insert into USUARIOS (USUARIO, CODIGO, SENHA, ACESSO, LOGADO, ESTACAO, CONSIST_INICIAL, DEFVIDEOQUELVORA)
+  values ('AKEKJCAKGK', '2', 'IJJBJJKB', 'SSSSSSSSSSSSSSSSSSSbSSSSSSSSSS', 'N', '', 'N', 0);
+insert into USUARIOS (USUARIO, CODIGO, SENHA, ACESSO, LOGADO, ESTACAO, CONSIST_INICIAL, DEFVIDEOQUELVORA)
+  values ('HKAKHKFC', '3', 'IJIJIJIJ', 'SSSSS', 'N', '', 'N', 0);
+
+insert into ESTACOES (ESTACAO, DATBASNAM, TIPO, ATCAIXA, ESVAZIAR, EMUSO, USUARIO)
+  values ('01', 'C:\QUELVORA\DADOS\QUELVORA.BD', 'BALCAO', '', 'N', 'N', 'DEMO');
+
+insert into FORMAFAR values ('CAPSULA', 3.50, '90 DIAS', 'ORAL', 12.00, '001', 'Cápsulas gelatinosas duras.', '18', '2', '000');
+insert into FORMAFAR values ('CREME', 4.00, '60 DIAS', 'TOPICO', 15.00, '001', 'Creme base não iônico.', '18', '2', '000');
+insert into FORMAFAR values ('XAROPE', 5.25, '30 DIAS', 'ORAL', 18.50, '001', 'Xarope simples.', '18', '2', '000');
+
+insert into CAPSULAS values (0.13, '5', 0.038);
+insert into CAPSULAS values (0.21, '4', 0.040);
+insert into CAPSULAS values (0.27, '3', 0.048);
+insert into CAPSULAS values (0.37, '2', 0.063);
+insert into CAPSULAS values (0.50, '1', 0.076);
+insert into CAPSULAS values (0.68, '0', 0.096);
+insert into CAPSULAS values (0.95, '00', 0.118);
+
+insert into FAIXACAP values (0.10, 0.95);
+
+insert into CORCAP values ('AZUL', 2);
+insert into CORCAP values ('BRANCA', 1);
+insert into CORCAP values ('VERMELHA', 3);
+
+insert into TABEMB values (1, 'POTE 30 CAPSULAS', '0', 30);
+insert into TABEMB values (2, 'POTE 60 CAPSULAS', '0', 60);
+
+insert into GRUPOSF values ('A', 10.00, 8.00, 1.50);
+insert into PRECOFRA values (100, 4.20);
+
+insert into UNIDADES values ('g');
+insert into UNIDADES values ('mg');
+insert into UNIDADES values ('mcg');
+insert into UNIDADES values ('ml');
+insert into UNIDADES values ('UI');
+insert into UNIDADES values ('CH');
+
+insert into CONVUNID values ('g', 'mg', 0.001);
+insert into CONVUNID values ('mg', 'mcg', 0.001);
+insert into CONVUNID values ('mg', 'g', 1000);
+
+insert into GRUPOS values ('EXC', 'EXCIPIENTES');
+insert into GRUPOS values ('MP', 'MATÉRIAS-PRIMAS');
+insert into GRUPOS values ('EMB', 'EMBALAGENS');
+
+insert into USO values ('ORAL');
+insert into USO values ('TOPICO');
+insert into USO values ('INJETAVEL');
+
+insert into UIXGR values ('VITAMINA A', 3.33, 'UI');
+insert into UIXGR values ('VITAMINA D3', 40000.00, 'UI');
+insert into UIXGRAMA values ('VITAMINA A', 3330.00, 'UI');
+insert into UIXGRAMA values ('VITAMINA D3', 40000000.00, 'UI');
+
+insert into COMPONEN (CODIGO, COMPONENTE, GRUPO, UNID, CUSTOUNITUS, QDEESTOQUE)
+  values ('1001', 'AMIDO', 'EXC', 'g', 0.01500000, 1200.5);
+insert into COMPONEN (CODIGO, COMPONENTE, GRUPO, UNID, CUSTOUNITUS, QDEESTOQUE)
+  values ('1002', 'CELULOSE MICROCRISTALINA', 'EXC', 'g', 0.02100000, 800);
+insert into COMPONEN (CODIGO, COMPONENTE, GRUPO, UNID, CUSTOUNITUS, QDEESTOQUE)
+  values ('1003', 'TALCO', 'EXC', 'g', 0.00900000, 500);
+insert into COMPONEN (CODIGO, COMPONENTE, GRUPO, UNID, CUSTOUNITUS, QDEESTOQUE)
+  values ('2001', 'ÁCIDO ASCÓRBICO', 'MP', 'g', 0.12000000, 250);
+insert into COMPONEN (CODIGO, COMPONENTE, GRUPO, UNID, CUSTOUNITUS, QDEESTOQUE)
+  values ('2002', 'VITAMINA A', 'MP', 'UI', 0.00000100, 1000000);
+insert into COMPONEN (CODIGO, COMPONENTE, GRUPO, UNID, CUSTOUNITUS, QDEESTOQUE)
+  values ('2003', 'CAFEÍNA', 'MP', 'g', 0.30000000, 100);
+insert into COMPONEN (CODIGO, COMPONENTE, GRUPO, UNID, CUSTOUNITUS, QDEESTOQUE)
+  values ('3001', 'POTE PLÁSTICO 30 CAPSULAS', 'EMB', 'un', 0.45000000, 300);
+
+insert into EXCIPIEN values ('AMIDO', '1001', 1);
+insert into EXCIPIEN values ('CELULOSE MICROCRISTALINA', '1002', 2);
+insert into EXCIPCOR values ('AMIDO', '1001');
+
+insert into CONDESP values ('CAFEÍNA', 'Em falta no fornecedor.', '2003', 'S', 'N');
+
+insert into LISTAS values ('A1', 'Portaria 344/98 - entorpecentes.');
+insert into LISTAS values ('C1', 'Portaria 344/98 - outras substâncias de controle especial.');
+
+insert into TABPOSO values ('001', 'Tomar 1 cápsula ao dia.');
+insert into TABPOSO values ('002', 'Tomar 1 cápsula a cada 12 horas.');
+
+commit;
