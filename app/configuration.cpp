@@ -10,14 +10,12 @@
 #include <QList>
 #include <climits>
 
-Configuracao& configuracao()
-{
+Configuracao& configuracao() {
     static Configuracao values;
     return values;
 }
 
-QString pastaDoPrograma()
-{
+QString pastaDoPrograma() {
     // Tests point the program at a folder of their own.
     QString folder = qEnvironmentVariable("QUELVORA_PROGRAM_DIR");
     if (folder.isEmpty()) folder = QFileInfo(QFile::symLinkTarget("/proc/self/exe")).absolutePath();
@@ -25,16 +23,14 @@ QString pastaDoPrograma()
     return folder;
 }
 
-bool modoGrama()
-{
+bool modoGrama() {
     return configuracao().ModoConversao.toUpper() == "UI/G";
 }
 
 namespace {
 
 // Lines end with CR LF in the suite's files; a lone CR or LF ends one as well.
-QList<QByteArray> splitLines(const QByteArray& bytes)
-{
+QList<QByteArray> splitLines(const QByteArray& bytes) {
     QList<QByteArray> lines;
     qsizetype start = 0;
     for (qsizetype i = 0; i < bytes.size(); ++i) {
@@ -47,16 +43,16 @@ QList<QByteArray> splitLines(const QByteArray& bytes)
     return lines;
 }
 
-QString trimBlanks(const QString& text)
-{
+QString trimBlanks(const QString& text) {
     qsizetype first = 0, last = text.size();
-    while (first < last && text[first] == ' ') ++first;
-    while (last > first && text[last - 1] == ' ') --last;
+    while (first < last && text[first] == ' ')
+        ++first;
+    while (last > first && text[last - 1] == ' ')
+        --last;
     return text.mid(first, last - first);
 }
 
-std::int32_t toInteger(const QString& value)
-{
+std::int32_t toInteger(const QString& value) {
     // A sign and decimal digits, nothing else.
     qsizetype digitsFrom = (value.startsWith('-') || value.startsWith('+')) ? 1 : 0;
     bool plainDigits = value.size() > digitsFrom && value.size() - digitsFrom <= 10;
@@ -69,8 +65,7 @@ std::int32_t toInteger(const QString& value)
     return static_cast<std::int32_t>(number);
 }
 
-QByteArray readWholeFile(const QString& path)
-{
+QByteArray readWholeFile(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw InOutError(QString("%1: %2").arg(path, file.errorString()).toStdString());
@@ -82,8 +77,7 @@ QByteArray readWholeFile(const QString& path)
 
 } // namespace
 
-void LeConfiguracao()
-{
+void LeConfiguracao() {
     Configuracao& cfg = configuracao();
     cfg.PastaPrograma = pastaDoPrograma();
     const QString path = cfg.PastaPrograma + "QUELVORA.INI";
@@ -109,8 +103,7 @@ void LeConfiguracao()
     }
 }
 
-QString LeCaminhoGDS()
-{
+QString LeCaminhoGDS() {
     const QString path = mapWindowsPath("c:\\quelvora\\CaminhoGDS.txt");
     if (!QFileInfo::exists(path)) return {};
     const QList<QByteArray> lines = splitLines(readWholeFile(path));

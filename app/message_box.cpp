@@ -3,8 +3,7 @@
 #include <QApplication>
 #include <QMessageBox>
 
-void mostraMensagem(const QString& text)
-{
+void mostraMensagem(const QString& text) {
     QString shown = text;
     shown.replace('\r', '\n');
     QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), shown, QMessageBox::Ok,

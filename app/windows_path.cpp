@@ -4,16 +4,15 @@
 #include <QFileInfo>
 #include <QStringList>
 
-QString driveCRoot()
-{
+QString driveCRoot() {
     QString root = qEnvironmentVariable("QUELVORA_DRIVE_C");
     if (root.isEmpty()) root = QDir::homePath() + "/.quelvora/c";
-    while (root.size() > 1 && root.endsWith('/')) root.chop(1);
+    while (root.size() > 1 && root.endsWith('/'))
+        root.chop(1);
     return root;
 }
 
-static QString driveRoot(QChar letter)
-{
+static QString driveRoot(QChar letter) {
     const QString c = driveCRoot();
     if (letter.toLower() == 'c') return c;
     return QFileInfo(c).absolutePath() + '/' + letter.toLower();
@@ -21,8 +20,7 @@ static QString driveRoot(QChar letter)
 
 // The entry of `folder` whose name equals `name` without regard to case; the exact
 // spelling wins when several differ only in case.
-static QString matchEntry(const QString& folder, const QString& name)
-{
+static QString matchEntry(const QString& folder, const QString& name) {
     if (QFileInfo::exists(folder + '/' + name)) return name;
     const QStringList entries =
         QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
@@ -31,8 +29,7 @@ static QString matchEntry(const QString& folder, const QString& name)
     return name;
 }
 
-QString mapWindowsPath(const QString& windowsPath)
-{
+QString mapWindowsPath(const QString& windowsPath) {
     QString rest = windowsPath;
     rest.replace('/', '\\');
     QString path;

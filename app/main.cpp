@@ -1,0 +1,31 @@
+#include "app/exception_handler.h"
+#include "app/main_window.h"
+
+#include <QTimer>
+
+// Scripts that make screenshots or time the start-up ask the program to stop once its
+// window is up: QUELVORA_SNAPSHOT=file.png saves the window first,
+// QUELVORA_QUIT_WHEN_SHOWN=1 only quits.
+static void quitWhenShownIfAsked(TFormTabelas& window) {
+    const QString snapshot = qEnvironmentVariable("QUELVORA_SNAPSHOT");
+    if (snapshot.isEmpty() && qEnvironmentVariableIsEmpty("QUELVORA_QUIT_WHEN_SHOWN")) return;
+    QObject::connect(&window, &TFormTabelas::activated, &window, [&window, snapshot] {
+        // Let the window paint once before it is grabbed.
+        QTimer::singleShot(snapshot.isEmpty() ? 0 : 300, &window, [&window, snapshot] {
+            if (!snapshot.isEmpty()) window.grab().save(snapshot);
+            QApplication::quit();
+        });
+    });
+}
+
+int main(int argc, char* argv[]) {
+    TabelasApplication app(argc, argv);
+    app.setApplicationName("Tabelas");
+
+    TFormTabelas window;
+    window.FormCreate();
+    quitWhenShownIfAsked(window);
+    window.show();
+    window.activateWindow();
+    return app.exec();
+}

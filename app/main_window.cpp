@@ -1,0 +1,158 @@
+#include "main_window.h"
+
+#include "colors.h"
+#include "configuration.h"
+#include "exception_handler.h"
+#include "glyphs.h"
+#include "menu_buttons.h"
+#include "suite_files.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QShortcut>
+
+namespace {
+TFormTabelas* mainWindow = nullptr;
+
+void paintBackground(QWidget* widget, const QColor& color) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, color);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+} // namespace
+
+TFormTabelas* FormTabelas() {
+    return mainWindow;
+}
+
+TFormTabelas::TFormTabelas(QWidget* parent) : QWidget(parent) {
+    mainWindow = this;
+    setObjectName("FormTabelas");
+    setWindowTitle("QUELVORA  -  Tabelas  Técnicas");
+    QFont windowFont("MS Sans Serif");
+    windowFont.setPixelSize(11);
+    setFont(windowFont);
+
+    PainelTabelas = new QFrame(this);
+    PainelTabelas->setObjectName("PainelTabelas");
+    for (const MenuButton& spec : menuButtons()) {
+        auto* button = new QPushButton(QString::fromUtf8(spec.caption), PainelTabelas);
+        button->setObjectName(spec.name);
+        button->setGeometry(spec.left, spec.top, menuButtonWidth, menuButtonHeight);
+        QFont font("Arial");
+        font.setPixelSize(16);
+        font.setBold(spec.bold);
+        button->setFont(font);
+        QPalette palette = button->palette();
+        palette.setColor(QPalette::ButtonText, spec.color);
+        button->setPalette(palette);
+        button->setIconSize(QSize(16, 16));
+        menuButtons_.append(button);
+    }
+    // Creation order is the tab order: down the left column, then down the right one.
+    for (qsizetype i = 1; i < menuButtons_.size(); ++i)
+        setTabOrder(menuButtons_[i - 1], menuButtons_[i]);
+
+    BotUIXGR = menuButton("BotUIXGR");
+    BotSair = menuButton("BotSair");
+    for (QPushButton* button : menuButtons_)
+        button->setIcon(button == BotSair ? exitGlyph()
+                                          : tableGlyph(button->palette().color(QPalette::ButtonText)));
+    BotSair->setLayoutDirection(Qt::RightToLeft); // its picture goes to the right of the caption
+    connect(BotSair, &QPushButton::clicked, this, &TFormTabelas::BotSairClick);
+
+    cancelButton_ = BotSair;
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, &TFormTabelas::pressCancelButton);
+}
+
+QPushButton* TFormTabelas::menuButton(const QString& name) const {
+    for (QPushButton* button : menuButtons_)
+        if (button->objectName() == name) return button;
+    return nullptr;
+}
+
+void TFormTabelas::FormCreate() {
+    PainelTabelas->setGeometry(rect());
+    configuracao().PastaPrograma = pastaDoPrograma();
+    paintBackground(this, colorFromNumber(configuracao().CorFundo));
+    resize(800, 600);
+}
+
+void TFormTabelas::DesabilitaMenu() {
+    for (QPushButton* button : menuButtons_)
+        button->setEnabled(false);
+}
+
+void TFormTabelas::HabilitaMenu() {
+    for (QPushButton* button : menuButtons_)
+        button->setEnabled(true);
+}
+
+bool TFormTabelas::event(QEvent* event) {
+    switch (event->type()) {
+    case QEvent::Show:
+        if (!activationDone_ && !testAttribute(Qt::WA_Moved)) {
+            // Centred on the screen the first time it is shown.
+            if (QScreen* screen = this->screen()) {
+                QRect area = screen->availableGeometry();
+                move(area.center() - QPoint(width() / 2, height() / 2));
+            }
+        }
+        break;
+    case QEvent::Resize:
+        PainelTabelas->setGeometry(rect());
+        break;
+    case QEvent::WindowActivate:
+        // Only the first activation counts: message boxes and other programs hand the
+        // focus back without running the steps again.
+        if (!activationDone_) {
+            activationDone_ = true;
+            protegido([this] { FormActivate(); });
+            emit activated();
+        }
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(event);
+}
+
+void TFormTabelas::FormActivate() {
+    paintBackground(PainelTabelas, colorFromNumber(configuracao().CorFundo));
+    PainelTabelas->setVisible(true);
+    BotUIXGR->setText(modoGrama() ? "Conversão para g" : "Conversão para mg");
+    if (existeSaltaTab()) {
+        escreveUltimaAtividade(QDateTime::currentDateTime());
+        return;
+    }
+    DesabilitaMenu();
+    AbreLogin();
+}
+
+void TFormTabelas::AbreLogin() {
+    // The login panel opens here; until it exists the menu stays disabled.
+}
+
+void TFormTabelas::closeEvent(QCloseEvent* event) {
+    protegido([this] { FormClose(); });
+    event->accept();
+}
+
+void TFormTabelas::FormClose() {
+    apagaEmUso();
+    if (modoGrama()) {
+        // The per-milligram table is rebuilt from the per-gram one here, once the
+        // conversion-tables editor provides CarregaTabelaUIxGR.
+    }
+}
+
+void TFormTabelas::BotSairClick() {
+    close();
+}
+
+void TFormTabelas::pressCancelButton() {
+    if (cancelButton_ && cancelButton_->isEnabled() && cancelButton_->isVisible()) cancelButton_->click();
+}
