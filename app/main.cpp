@@ -10,9 +10,13 @@ static void quitWhenShownIfAsked(TFormTabelas& window) {
     const QString snapshot = qEnvironmentVariable("QUELVORA_SNAPSHOT");
     if (snapshot.isEmpty() && qEnvironmentVariableIsEmpty("QUELVORA_QUIT_WHEN_SHOWN")) return;
     QObject::connect(&window, &TFormTabelas::activated, &window, [&window, snapshot] {
+        if (snapshot.isEmpty()) {
+            QApplication::quit();
+            return;
+        }
         // Let the window paint once before it is grabbed.
-        QTimer::singleShot(snapshot.isEmpty() ? 0 : 300, &window, [&window, snapshot] {
-            if (!snapshot.isEmpty()) window.grab().save(snapshot);
+        QTimer::singleShot(300, &window, [&window, snapshot] {
+            window.grab().save(snapshot);
             QApplication::quit();
         });
     });

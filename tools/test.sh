@@ -8,7 +8,7 @@ install_packages
 start_firebird
 mkdir -p /tmp/quelvora-xdg && chmod 700 /tmp/quelvora-xdg
 
-build_tree build RelWithDebInfo
+build_tree build Release
 (cd "$QUELVORA_ROOT/build" && ctest --output-on-failure -j2)
 
 build_tree build-san Debug -DQUELVORA_SANITIZE=ON

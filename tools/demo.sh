@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Installs, builds and starts the program on a ready demo database. Without a
+# display it runs under Xvfb, saves a screenshot of the main window and prints its
+# path. Running it again reuses the database, the folders and the configuration.
+set -euo pipefail
+. "$(dirname "$0")/common.sh"
+
+install_packages
+build_tree build Release
+start_firebird
+
+if ! as_root test -e "$FB_DATA/quelvora.fdb"; then
+    echo "creating the demo database $FB_DATA/quelvora.fdb"
+    (cd /tmp && "$QUELVORA_ROOT/tools/create-database.sh" "127.0.0.1:$FB_ALIAS" --demo)
+fi
+
+drive_c=${QUELVORA_DRIVE_C:-$HOME/.quelvora/c}
+mkdir -p "$drive_c/quelvora"
+# The suite's skip marker: the table menu is usable without a login.
+touch "$drive_c/quelvora/SaltaTab.db"
+
+ini="$QUELVORA_ROOT/build/bin/QUELVORA.INI"
+if [ ! -e "$ini" ]; then
+    # Labels in 1 to 48, values from 50, CR LF ends, as the suite writes the file.
+    printf '%-48s %s\r\n' \
+        "IP DO SERVIDOR CENTRAL.........................:" "127.0.0.1" \
+        "COR DE FUNDO DAS TELAS.........................:" "-16777201" \
+        "TIT.COL 4 F.FARMACEUTICA..(Preco Min./% Lucro).:" "Preco Min." \
+        "USAR TABELA CONVERSAO DE UI PARA G OU PARA MG..:" "UI/MG" > "$ini"
+fi
+
+program="$QUELVORA_ROOT/build/bin/tabelas"
+if [ -n "${DISPLAY:-}" ]; then
+    exec "$program"
+fi
+shot="$QUELVORA_ROOT/build/tabelas-demo.png"
+rm -f "$shot"
+QUELVORA_SNAPSHOT="$shot" xvfb-run -a -s "-screen 0 1024x768x24" "$program"
+[ -s "$shot" ] || { echo "no screenshot was made" >&2; exit 1; }
+echo "$shot"
