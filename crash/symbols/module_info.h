@@ -18,7 +18,7 @@ class TDebugInfoSource;
 struct TDadeviFunctionInfo {
     std::uintptr_t Start = 0;
     std::uintptr_t Size = 0;
-    std::string Name; // demangled
+    std::string Name; // as in the symbol table (mangled); DemangleSymbol reads it
 };
 
 // Exported functions sorted by address; Find is a binary search.

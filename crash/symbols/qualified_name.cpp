@@ -40,6 +40,9 @@ std::vector<std::string> ScopesOf(std::string_view name) {
         scopes.back().push_back(c);
         ++i;
     }
+    // The anonymous namespace is no class.
+    std::erase_if(scopes, [](const std::string& scope) { return scope == "(anonymous namespace)"; });
+    if (scopes.empty()) scopes.emplace_back();
     return scopes;
 }
 

@@ -29,7 +29,8 @@ struct TDadeviCodeMap {
     static constexpr std::size_t kCapacity = 1024;
     TDadeviAddressRange Ranges[kCapacity];
     std::size_t Count = 0;
-    bool Contains(std::uintptr_t begin, std::uintptr_t end) const; // [begin, end) in one mapping
+    bool Fill(); // signal-safe: reads /proc/self/maps
+    const TDadeviAddressRange* Find(std::uintptr_t address) const;
 };
 
 // Addresses found by one capture, before resolution. Allocated up front for the largest

@@ -1,0 +1,68 @@
+#include "crash/trace/memory_map.h"
+
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace {
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+} // namespace
+
+bool ReadMemoryMap(bool (*visit)(const TMapping& mapping, void* context), void* context) {
+    const int fd = static_cast<int>(syscall(SYS_openat, AT_FDCWD, "/proc/self/maps", O_RDONLY | O_CLOEXEC));
+    if (fd < 0) return false;
+    // A line is "begin-end perms offset dev inode path"; only the first three fields matter,
+    // so the characters are parsed as they come and the rest of each line is skipped.
+    enum { kBegin, kEnd, kPerms, kSkip } field = kBegin;
+    TMapping mapping;
+    int permIndex = 0;
+    bool go = true;
+    char buffer[1024];
+    while (go) {
+        const long count = syscall(SYS_read, fd, buffer, sizeof buffer);
+        if (count <= 0) break;
+        for (long i = 0; i < count && go; ++i) {
+            const char c = buffer[i];
+            if (c == '\n') {
+                if (field != kBegin) go = visit(mapping, context);
+                field = kBegin;
+                mapping = TMapping();
+                permIndex = 0;
+                continue;
+            }
+            switch (field) {
+            case kBegin:
+                if (c == '-')
+                    field = kEnd;
+                else if (HexDigit(c) >= 0)
+                    mapping.Begin = mapping.Begin * 16 + HexDigit(c);
+                break;
+            case kEnd:
+                if (c == ' ')
+                    field = kPerms;
+                else if (HexDigit(c) >= 0)
+                    mapping.End = mapping.End * 16 + HexDigit(c);
+                break;
+            case kPerms:
+                if (c == ' ')
+                    field = kSkip;
+                else if (permIndex == 0)
+                    mapping.Readable = c == 'r';
+                else if (permIndex == 2)
+                    mapping.Executable = c == 'x';
+                ++permIndex;
+                break;
+            case kSkip:
+                break;
+            }
+        }
+    }
+    syscall(SYS_close, fd);
+    return true;
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+// The process's mappings read from /proc/self/maps with raw system calls and a fixed
+// buffer, so that it is signal-safe and allocates nothing.
+
+#include <cstdint>
+
+struct TMapping {
+    std::uintptr_t Begin = 0;
+    std::uintptr_t End = 0;
+    bool Readable = false;
+    bool Executable = false;
+};
+
+// Calls visit for each mapping in address order until it returns false. False when the
+// file could not be read.
+bool ReadMemoryMap(bool (*visit)(const TMapping& mapping, void* context), void* context);

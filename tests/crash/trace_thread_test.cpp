@@ -1,0 +1,167 @@
+// Tracing the calling thread, a thread paused while it blocks, and a thread caught in a
+// signal handler on its alternate stack.
+#include "crash/trace/trace.h"
+
+#include <atomic>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+TDadeviModulesList& Modules() {
+    static TDadeviModulesList modules;
+    return modules;
+}
+
+const TDadeviStackEntry* FindProcedure(const TDadeviStackList& list, const std::string& procedure,
+                                       pid_t tid) {
+    for (const TDadeviStackEntry& entry : list)
+        if (entry.Kind >= ekProcedure && entry.Procedure == procedure && entry.ThreadId == tid) return &entry;
+    return nullptr;
+}
+
+__attribute__((noipa)) void TraceFromHere(TDadeviStackList& list) {
+    TDadeviTraceFilter filter;
+    filter.RaisingThread = true;
+    TraceCurrentThread(Modules(), 0, filter, list);
+    volatile int after = 0;
+    (void)after;
+}
+
+TEST(TraceThread, TracesTheCallingThread) {
+    TDadeviStackList list;
+    TraceFromHere(list);
+    const TDadeviStackEntry* entry = FindProcedure(list, "TraceFromHere", gettid());
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->Unit, "trace_thread_test.cpp");
+    EXPECT_EQ(entry->Kind, ekLine);
+    EXPECT_TRUE(entry->RaisingThread);
+    EXPECT_NE(FindProcedure(list, "TestBody", gettid()), nullptr);
+}
+
+// A thread that blocks in read() until its pipe is written to.
+class TBlockedThread {
+public:
+    TBlockedThread(bool blockPauseSignal = false) {
+        EXPECT_EQ(pipe(Pipe_), 0);
+        Thread_ = std::thread([this, blockPauseSignal] {
+            if (blockPauseSignal) {
+                sigset_t set;
+                sigemptyset(&set);
+                sigaddset(&set, DadeviPauseSignal());
+                pthread_sigmask(SIG_BLOCK, &set, nullptr);
+            }
+            Tid = gettid();
+            Result = BlockedReader(Pipe_[0]);
+        });
+        while (Tid.load() == 0)
+            std::this_thread::yield();
+    }
+    ~TBlockedThread() {
+        Release();
+        close(Pipe_[0]);
+        close(Pipe_[1]);
+    }
+    void Release() {
+        if (!Thread_.joinable()) return;
+        EXPECT_EQ(write(Pipe_[1], "x", 1), 1);
+        Thread_.join();
+    }
+
+    __attribute__((noipa)) static int BlockedReader(int fd) {
+        char byte = 0;
+        const ssize_t count = read(fd, &byte, 1);
+        return count == 1 ? byte : -1;
+    }
+
+    std::atomic<pid_t> Tid{0};
+    std::atomic<int> Result{0};
+
+private:
+    int Pipe_[2] = {-1, -1};
+    std::thread Thread_;
+};
+
+TEST(TraceThread, TracesABlockedThreadAndLetsItGoOn) {
+    TBlockedThread blocked;
+    TDadeviStackList list;
+    TDadeviTraceFilter filter;
+    filter.RaisingThread = true;
+    // The thread may not have reached read() yet; its stack holds BlockedReader's call either way.
+    ASSERT_TRUE(TraceOtherThread(Modules(), blocked.Tid, 0, filter, list));
+    const TDadeviStackEntry* entry = FindProcedure(list, "BlockedReader", blocked.Tid);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->ClassName, "TBlockedThread");
+    EXPECT_EQ(entry->Unit, "trace_thread_test.cpp");
+    EXPECT_TRUE(entry->RaisingThread);
+    blocked.Release();
+    EXPECT_EQ(blocked.Result, 'x'); // the interrupted read went on
+}
+
+TEST(TraceThread, TracesEveryThreadButTheExcluded) {
+    TBlockedThread first, second, excluded;
+    TDadeviStackList list;
+    TraceAllThreads(Modules(), {excluded.Tid}, {}, list);
+    EXPECT_NE(FindProcedure(list, "BlockedReader", first.Tid), nullptr);
+    EXPECT_NE(FindProcedure(list, "BlockedReader", second.Tid), nullptr);
+    EXPECT_NE(FindProcedure(list, "TestBody", gettid()), nullptr);
+    for (const TDadeviStackEntry& entry : list)
+        EXPECT_NE(entry.ThreadId, excluded.Tid);
+}
+
+TEST(TraceThread, GivesUpOnAThreadThatBlocksThePauseSignal) {
+    TBlockedThread deaf(true);
+    TDadeviStackList list;
+    EXPECT_FALSE(TraceOtherThread(Modules(), deaf.Tid, 0, {}, list));
+    EXPECT_TRUE(list.empty());
+    deaf.Release();
+    EXPECT_EQ(deaf.Result, 'x');
+    // The pause mechanism is free again.
+    TBlockedThread other;
+    EXPECT_TRUE(TraceOtherThread(Modules(), other.Tid, 0, {}, list));
+}
+
+TEST(TraceThread, FailsForAThreadThatIsGone) {
+    pid_t tid = 0;
+    std::thread([&] { tid = gettid(); }).join();
+    TDadeviStackList list;
+    EXPECT_FALSE(TraceOtherThread(Modules(), tid, 0, {}, list));
+}
+
+// A trace captured inside a signal handler on the alternate stack, resolved afterwards.
+TDadeviRawTrace* gSignalTrace = nullptr;
+
+void CaptureInHandler(int, siginfo_t*, void* context) {
+    CaptureRawTraceFromContext(*gSignalTrace, *static_cast<ucontext_t*>(context), true, 0, gettid());
+}
+
+__attribute__((noipa)) void RaiseHere() {
+    raise(SIGUSR2);
+    volatile int after = 0;
+    (void)after;
+}
+
+TEST(TraceThread, CapturesFromASignalContextOnTheAlternateStack) {
+    auto trace = std::make_unique<TDadeviRawTrace>();
+    gSignalTrace = trace.get();
+    std::vector<char> alternate(64 * 1024);
+    stack_t stack{alternate.data(), 0, alternate.size()}, previousStack;
+    ASSERT_EQ(sigaltstack(&stack, &previousStack), 0);
+    struct sigaction action = {}, previous;
+    action.sa_sigaction = CaptureInHandler;
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    ASSERT_EQ(sigaction(SIGUSR2, &action, &previous), 0);
+    RaiseHere();
+    sigaction(SIGUSR2, &previous, nullptr);
+    sigaltstack(&previousStack, nullptr);
+
+    TDadeviStackList list;
+    AppendRawTrace(Modules(), *trace, {}, list);
+    ASSERT_FALSE(list.empty());
+    EXPECT_TRUE(list[0].FirstEntry); // where the signal came in
+    EXPECT_NE(FindProcedure(list, "RaiseHere", gettid()), nullptr);
+}
+
+} // namespace
