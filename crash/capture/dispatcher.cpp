@@ -1,0 +1,112 @@
+#include "crash/capture/dispatcher.h"
+
+#include "crash/capture/exception_classes.h"
+#include "crash/capture/main_thread_pump.h"
+#include "crash/capture/real_functions.h"
+#include "crash/capture/reporter_state.h"
+#include "crash/capture/thread_state.h"
+
+#include <cerrno>
+#include <sys/resource.h>
+#include <time.h>
+
+TReportRunFunction ReportRunFunction = RunEventReport;
+
+namespace {
+
+// The report thread and the raising thread meet here.
+struct TReportThreadStart {
+    TReportRun* Run = nullptr;
+    std::atomic<const std::function<void()>*> EventSlot{nullptr};
+    std::atomic<bool> Done{false};
+    bool Result = false;
+};
+
+void sleepStep() {
+    timespec step{0, 10'000'000};
+    while (nanosleep(&step, &step) == -1 && errno == EINTR) {
+    }
+}
+
+void runEventSlot(TReportThreadStart& start) {
+    if (const std::function<void()>* handler = start.EventSlot.load()) {
+        (*handler)();
+        start.EventSlot.store(nullptr);
+    }
+}
+
+void* reportThreadMain(void* argument) {
+    auto& start = *static_cast<TReportThreadStart*>(argument);
+    TThreadState& me = ThisThread();
+    me.Excluded = true;
+    // The raising thread waits for this one: let it run first (ignored without the right).
+    setpriority(PRIO_PROCESS, static_cast<id_t>(me.Id), -20);
+    bool result = false;
+    RunGuarded([&] { result = ReportRunFunction(*start.Run); });
+    start.Result = result;
+    start.Done.store(true);
+    return nullptr;
+}
+
+} // namespace
+
+bool DispatchException(TDispatchRequest& request) {
+    TReporterState& state = Reporter();
+    if (!state.Active.load()) return true;
+    TThreadState& me = ThisThread();
+    me.DispatchedObject = request.Object;
+    me.DispatchedAddress = request.Address;
+    TDadeviExceptionObject exception = DescribeException(request.Type, request.Object);
+    if (exception.As<EAbort>()) return true;
+
+    std::lock_guard lock(state.GlobalLock);
+    if (me.InReportRun) return false;
+    if (exception.Message.starts_with(kSafeCallPrefix) && !state.MainOptions.KeepSafeCallPrefixed())
+        return false;
+    if (!state.MainOptions.ReporterActive) return true;
+
+    me.InReportRun = true;
+    state.LastReportedObject.store(request.Object);
+    state.LastReportedAddress.store(request.Address);
+
+    TReportRun run;
+    run.Request = request;
+    run.Exception = std::move(exception);
+    run.ThreadId = me.Id;
+    run.MainThread = me.Id == state.MainThreadId;
+    std::uintptr_t low = 0;
+    CurrentStackBounds(low, run.StackEnd);
+    if (!run.Request.Context && run.Request.StackPointer == 0 && !run.Request.FromRawCopy)
+        run.Request.StackPointer = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+
+    TReportThreadStart start;
+    start.Run = &run;
+    const pid_t raisingThread = me.Id;
+    run.RunInRaisingThread = [&start, raisingThread](const std::function<void()>& handler) {
+        if (ThisThread().Id == raisingThread) {
+            handler();
+            return;
+        }
+        start.EventSlot.store(&handler);
+        while (start.EventSlot.load())
+            sleepStep();
+    };
+
+    pthread_t reportThread;
+    bool result = false;
+    if (RealPthreadCreate()(&reportThread, nullptr, reportThreadMain, &start) == 0) {
+        while (!start.Done.load()) {
+            runEventSlot(start);
+            if (run.MainThread && state.DialogShowing.load()) PumpWindowMessages();
+            sleepStep();
+        }
+        runEventSlot(start);
+        pthread_join(reportThread, nullptr);
+        result = start.Result;
+    } else {
+        // No thread to be had: the run takes place here.
+        RunGuarded([&] { result = ReportRunFunction(run); });
+    }
+    me.InReportRun = false;
+    return result;
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+// The dispatcher: decides whether an exception handed over is reported, and runs its report
+// in a report thread while the raising thread waits.
+//   crash/capture/dispatcher.h: TDispatchRequest, TReportRun, DispatchException,
+//   ReportRunFunction, kSafeCallPrefix.
+
+#include "crash/capture/events.h"
+#include "crash/capture/exception_object.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <sys/types.h>
+#include <typeinfo>
+#include <ucontext.h>
+
+inline constexpr const char* kSafeCallPrefix = "[SafeCall Exception]: ";
+
+enum TDadeviOutputMode { omConsole = 0, omWindowed = 1, omWeb = 2 };
+
+struct TDispatchRequest {
+    const std::type_info* Type = nullptr;
+    void* Object = nullptr;
+    std::uintptr_t Address = 0;
+    bool Handled = false;
+    bool SafeCall = false;
+    int OutputMode = omWindowed;
+    std::uintptr_t CallerModule = 0; // module handle given to ExceptionManager, 0 none
+    // Where the raising thread's call stack is read: the saved registers of a fault, else the
+    // live stack from StackPointer, else the raw stack copy when it belongs to this exception.
+    const ucontext_t* Context = nullptr;
+    std::uintptr_t StackPointer = 0;
+    bool FromRawCopy = false;
+};
+
+// One report run as the dispatcher hands it over.
+struct TReportRun {
+    TDispatchRequest Request;
+    TDadeviExceptionObject Exception;
+    pid_t ThreadId = 0; // the raising thread
+    bool MainThread = false;
+    std::uintptr_t StackEnd = 0; // the raising thread's stack base
+    // Runs a handler in the raising thread: through the event slot when the run takes place
+    // in the report thread.
+    TRunInRaisingThread RunInRaisingThread;
+};
+
+// The report run. The complete run replaces it; until then the run applies the filters,
+// builds the call stack and raises the exception events.
+using TReportRunFunction = bool (*)(TReportRun&);
+extern TReportRunFunction ReportRunFunction;
+bool RunEventReport(TReportRun& run);
+
+// True when the framework's own handling shall still run.
+bool DispatchException(TDispatchRequest& request);

@@ -1,0 +1,189 @@
+#include "crash/capture/signal_hooks.h"
+
+#include "crash/capture/exception_classes.h"
+#include "crash/capture/raise_check.h"
+#include "crash/capture/reporter_state.h"
+#include "crash/capture/thread_state.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <new>
+#include <sys/mman.h>
+#include <sys/syscall.h>
+#include <ucontext.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr std::size_t kAlternateStackSize = 256 * 1024;
+constexpr std::size_t kGuardSize = 4096;
+// A fault this close below the stack pointer is the stack running out.
+constexpr std::uintptr_t kStackOverflowReach = 64 * 1024;
+
+// The exception object of a fault lives in the faulting thread until its report is done.
+union SignalException {
+    SignalException() {}
+    ~SignalException() {}
+    EExternal Object;
+    unsigned char Storage[sizeof(EExternal)];
+};
+thread_local SignalException signalException __attribute__((tls_model("initial-exec")));
+
+template <typename Class>
+void makeException(int signal, const siginfo_t* info, std::uintptr_t faultAddress, const char* message) {
+    new (&signalException.Object) Class(signal, info->si_code, faultAddress, message);
+}
+
+// Builds the object for the signal; returns its dynamic type.
+const std::type_info& buildException(int signal, const siginfo_t* info, const ucontext_t* context) {
+    const auto ip = static_cast<std::uintptr_t>(context->uc_mcontext.gregs[REG_RIP]);
+    const auto sp = static_cast<std::uintptr_t>(context->uc_mcontext.gregs[REG_RSP]);
+    const auto fault = reinterpret_cast<std::uintptr_t>(info->si_addr);
+    char message[200];
+    switch (signal) {
+    case SIGSEGV:
+        if (fault + kStackOverflowReach >= sp && fault < sp + 4096) {
+            makeException<EStackOverflow>(signal, info, fault, "Stack overflow.");
+            return typeid(EStackOverflow);
+        } else {
+            // Bit 1 of the page-fault error code tells a write from a read.
+            const bool write = (context->uc_mcontext.gregs[REG_ERR] & 2) != 0;
+            std::snprintf(message, sizeof message,
+                          "Access violation at address %016" PRIXPTR ". %s of address %016" PRIXPTR ".", ip,
+                          write ? "Write" : "Read", fault);
+            makeException<EAccessViolation>(signal, info, fault, message);
+            return typeid(EAccessViolation);
+        }
+    case SIGBUS:
+        std::snprintf(message, sizeof message,
+                      "Bus error at address %016" PRIXPTR ". Access of address %016" PRIXPTR ".", ip, fault);
+        makeException<EBusError>(signal, info, fault, message);
+        return typeid(EBusError);
+    case SIGFPE:
+        switch (info->si_code) {
+        case FPE_INTDIV:
+            makeException<EDivByZero>(signal, info, 0, "Division by zero.");
+            return typeid(EDivByZero);
+        case FPE_INTOVF:
+            makeException<EIntOverflow>(signal, info, 0, "Integer overflow.");
+            return typeid(EIntOverflow);
+        case FPE_FLTDIV:
+            makeException<EZeroDivide>(signal, info, 0, "Floating point division by zero.");
+            return typeid(EZeroDivide);
+        case FPE_FLTOVF:
+            makeException<EOverflow>(signal, info, 0, "Floating point overflow.");
+            return typeid(EOverflow);
+        case FPE_FLTUND:
+            makeException<EUnderflow>(signal, info, 0, "Floating point underflow.");
+            return typeid(EUnderflow);
+        default:
+            makeException<EInvalidOp>(signal, info, 0, "Invalid floating point operation.");
+            return typeid(EInvalidOp);
+        }
+    case SIGILL:
+        if (info->si_code == ILL_PRVOPC || info->si_code == ILL_PRVREG) {
+            std::snprintf(message, sizeof message, "Privileged instruction at address %016" PRIXPTR ".", ip);
+            makeException<EPrivilege>(signal, info, 0, message);
+            return typeid(EPrivilege);
+        }
+        std::snprintf(message, sizeof message, "Illegal instruction at address %016" PRIXPTR ".", ip);
+        makeException<EIllegalInstruction>(signal, info, 0, message);
+        return typeid(EIllegalInstruction);
+    default:
+        makeException<EProgramAbort>(signal, info, 0, "Abnormal program termination.");
+        return typeid(EProgramAbort);
+    }
+}
+
+void restoreDefaultAndRaise(int signal) {
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    sigaction(signal, &fallback, nullptr);
+    raise(signal);
+}
+
+void onSignal(int signal, siginfo_t* info, void* context) {
+    TThreadState& me = ThisThread();
+    // A fault inside a guarded step of the reporter goes back to that step.
+    if (me.FaultRecovery) siglongjmp(*me.FaultRecovery, signal);
+    // A fault while this thread already reports one, or after the reporter stopped: the
+    // system's own action ends the process.
+    if (++me.SignalDepth > 1 || !Reporter().Active.load() || me.Excluded) {
+        restoreDefaultAndRaise(signal);
+        return;
+    }
+    RaiseSignalException(signal, info, context);
+    EndRaisingThread();
+}
+
+// Flushes standard output unless the fault came while it was locked.
+void flushStandardOutput() {
+    if (ftrylockfile(stdout) == 0) {
+        fflush_unlocked(stdout);
+        funlockfile(stdout);
+    }
+    if (ftrylockfile(stderr) == 0) {
+        fflush_unlocked(stderr);
+        funlockfile(stderr);
+    }
+}
+
+} // namespace
+
+void RaiseSignalException(int signal, siginfo_t* info, void* rawContext) {
+    const auto* context = static_cast<const ucontext_t*>(rawContext);
+    const std::type_info& type = buildException(signal, info, context);
+    TRaiseRequest request;
+    request.Type = &type;
+    request.Object = &signalException.Object;
+    request.Address = static_cast<std::uintptr_t>(context->uc_mcontext.gregs[REG_RIP]);
+    request.StackPointer = static_cast<std::uintptr_t>(context->uc_mcontext.gregs[REG_RSP]);
+    request.Hint = TRaiseHint::Unhandled;
+    request.Context = context;
+    RaiseCheck(request);
+}
+
+void EndRaisingThread() {
+    TThreadState& me = ThisThread();
+    flushStandardOutput();
+    if (me.Id == Reporter().MainThreadId) _exit(1);
+    if (me.ThreadExitArmed) siglongjmp(me.ThreadExit, 1);
+    // A thread that did not start through the thread hook: end just this thread.
+    syscall(SYS_exit, 1);
+    __builtin_unreachable();
+}
+
+void InstallAlternateStack() {
+    void* block = mmap(nullptr, kAlternateStackSize + kGuardSize, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (block == MAP_FAILED) return;
+    mprotect(block, kGuardSize, PROT_NONE);
+    stack_t stack{};
+    stack.ss_sp = static_cast<char*>(block) + kGuardSize;
+    stack.ss_size = kAlternateStackSize;
+    if (sigaltstack(&stack, nullptr) != 0) munmap(block, kAlternateStackSize + kGuardSize);
+}
+
+void RemoveAlternateStack() {
+    stack_t current{};
+    if (sigaltstack(nullptr, &current) != 0 || (current.ss_flags & SS_DISABLE) ||
+        current.ss_size != kAlternateStackSize)
+        return;
+    stack_t disable{};
+    disable.ss_flags = SS_DISABLE;
+    if (sigaltstack(&disable, nullptr) == 0)
+        munmap(static_cast<char*>(current.ss_sp) - kGuardSize, kAlternateStackSize + kGuardSize);
+}
+
+void InstallSignalHooks() {
+    for (int signal : kSignals) {
+        struct sigaction action {};
+        action.sa_sigaction = onSignal;
+        // No deferral: a fault inside the handler must reach it again to be recovered.
+        action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_NODEFER;
+        sigemptyset(&action.sa_mask);
+        sigaction(signal, &action, nullptr);
+    }
+}

@@ -1,0 +1,118 @@
+#include "crash/capture/startup.h"
+
+#include "crash/capture/failure_codes.h"
+#include "crash/capture/real_functions.h"
+#include "crash/capture/reporter_state.h"
+#include "crash/capture/signal_hooks.h"
+#include "crash/capture/terminate_hook.h"
+#include "crash/capture/thread_state.h"
+#include "crash/options/options_section.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+#include <sys/resource.h>
+#include <unistd.h>
+
+std::function<void()> StartFreezeWatch;
+std::function<void()> StopFreezeWatch;
+
+namespace {
+
+// Runs one start-up step; a failure names the step.
+template <typename Step> void startupStep(const char* routine, Step&& step) {
+    try {
+        step();
+    } catch (const std::exception& error) {
+        throw std::runtime_error(CriticalErrorMessage(routine, error.what()));
+    } catch (...) {
+        throw std::runtime_error(CriticalErrorMessage(routine, ""));
+    }
+}
+
+std::string readLink(const char* path) {
+    char buffer[4096];
+    const ssize_t length = readlink(path, buffer, sizeof buffer - 1);
+    return length > 0 ? std::string(buffer, static_cast<std::size_t>(length)) : std::string();
+}
+
+void onExit() {
+    FinaliseReporter();
+}
+
+} // namespace
+
+void StartReporter() {
+    TReporterState& state = Reporter();
+    if (state.Active.load()) return;
+    try {
+        startupStep("InternalErrorHandler", [] {
+            // Internal failures are swallowed where they happen (RunGuarded); the handler of
+            // last resort is the diagnostic output.
+        });
+        startupStep("StartDirectory", [&] {
+            state.StartDirectory = readLink("/proc/self/cwd");
+            state.ProgramFile = readLink("/proc/self/exe");
+        });
+        startupStep("Options", [&] {
+            std::vector<std::string> problems;
+            state.MainOptions = LoadModuleOptions(state.ProgramFile, &problems);
+            for (const std::string& problem : problems)
+                std::fprintf(stderr, "dadevi: stored option ignored: %s\n", problem.c_str());
+        });
+        startupStep("RawStackCopy", [&] {
+            state.RawStack.Allocate();
+            state.HandledCache.Clear();
+        });
+        startupStep("Lists", [&] {
+            state.Modules.Clear();
+            state.AttachedFiles.clear();
+            state.WebFields.clear();
+            state.CustomData.clear();
+            state.BurstTimes.clear();
+        });
+        startupStep("MainThread", [&] {
+            TThreadState& me = ThisThread();
+            state.MainThreadId = me.Id;
+            TDadeviThreadInfo main;
+            main.ThreadId = me.Id;
+            main.Handle = pthread_self();
+            main.MainThread = true;
+            main.Priority = getpriority(PRIO_PROCESS, static_cast<id_t>(me.Id));
+            std::uintptr_t low = 0;
+            CurrentStackBounds(low, main.StackBase);
+            state.Threads.AddRunning(main);
+        });
+        if (!state.MainOptions.ReporterActive) return;
+        startupStep("Hooks", [&] {
+            InstallTerminateHook();
+            InstallAlternateStack();
+            InstallSignalHooks();
+            RealPthreadCreate(); // resolved now, not first inside a signal handler
+            std::atexit(onExit); // the first registered: runs after every other finalisation
+        });
+        state.Active.store(true);
+        if (state.MainOptions.FreezeWatchEnabled && StartFreezeWatch)
+            startupStep("FreezeWatch", [] { StartFreezeWatch(); });
+    } catch (const std::exception& error) {
+        state.Active.store(false);
+        std::fprintf(stderr, "%s\n", error.what());
+    }
+}
+
+void UnitsInitialised() {
+    Reporter().UnitsInitialised.store(true);
+}
+
+void UnitFinalisationBegins() {
+    Reporter().FinalisationBegun.store(true);
+}
+
+void FinaliseReporter() {
+    TReporterState& state = Reporter();
+    if (!state.Active.exchange(false)) return;
+    if (StopFreezeWatch) StopFreezeWatch();
+    // The lists go; the raw stack copy stays, since threads still running may yet raise.
+    state.Modules.Clear();
+    state.HandledCache.Clear();
+}

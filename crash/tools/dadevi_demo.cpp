@@ -1,0 +1,307 @@
+// dadevi-demo FAULT: raises one fault under the crash reporter and prints what the
+// reporter's events receive, one record per line, fields separated by tabs:
+//   FAULT     name, thread (the thread that raises the fault)
+//   EVENT     kind (unhandled or handled), class, message, thread (the record's), runner
+//             (the thread the handler runs in), address
+//   STACK     index, kind, address, module, unit, class, procedure, line (first entries)
+//   THREAD-EXIT code (a worker thread's exit code)
+//   END       (the program went on to its end)
+// The statement that raises each fault is marked "fault-line: NAME" for the tests.
+
+#include "crash/capture/events.h"
+#include "crash/capture/exception_classes.h"
+#include "crash/capture/exception_manager.h"
+#include "crash/capture/reporting_application.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QTimer>
+
+#include <atomic>
+#include <barrier>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <pthread.h>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::string field(std::string value) {
+    for (char& c : value)
+        if (c == '\t' || c == '\n' || c == '\r') c = ' ';
+    return value;
+}
+
+void printLine(const std::string& line) {
+    std::fputs((line + "\n").c_str(), stdout);
+    std::fflush(stdout);
+}
+
+std::string hex(std::uintptr_t value) {
+    char text[24];
+    std::snprintf(text, sizeof text, "%016lX", static_cast<unsigned long>(value));
+    return text;
+}
+
+void announce(const char* fault) {
+    printLine(std::string("FAULT\tname=") + fault + "\tthread=" + std::to_string(gettid()));
+}
+
+// Handlers of the eight-threads fault check that report runs never overlap.
+std::atomic<int> runsInProgress{0};
+
+void printRecord(const char* kind, TDadeviExceptionRecord& record) {
+    if (++runsInProgress > 1) printLine("OVERLAP");
+    printLine(std::string("EVENT\tkind=") + kind + "\tclass=" + field(record.ExceptionObject->ClassName) +
+              "\tmessage=" + field(record.ExceptionObject->Message) +
+              "\tthread=" + std::to_string(record.ThreadId) + "\trunner=" + std::to_string(gettid()) +
+              "\taddress=" + hex(record.ExceptionAddress));
+    const TDadeviStackList& stack = *record.CallStack;
+    for (std::size_t i = 0; i < stack.size() && i < 16; ++i) {
+        const TDadeviStackEntry& entry = stack[i];
+        if (entry.Kind == ekNothing) continue;
+        const std::string module =
+            entry.Module ? entry.Module->FileName.substr(entry.Module->FileName.rfind('/') + 1) : "";
+        printLine("STACK\tindex=" + std::to_string(i) + "\tkind=" + std::to_string(entry.Kind) +
+                  "\taddress=" + hex(entry.Address) + "\tmodule=" + field(module) +
+                  "\tunit=" + field(entry.Unit) + "\tclass=" + field(entry.ClassName) +
+                  "\tprocedure=" + field(entry.Procedure) + "\tline=" + std::to_string(entry.Line));
+    }
+    usleep(20000); // long enough for an overlapping run to show itself
+    --runsInProgress;
+}
+
+// The faults. Each is a function of its own, kept out of line so that it has its own frame.
+
+[[gnu::noinline]] void RaiseUncaught() {
+    throw std::runtime_error("Uncaught in the demo"); // fault-line: uncaught
+}
+
+[[gnu::noinline]] void RaiseCaught() {
+    try {
+        throw std::runtime_error("Caught by the demo"); // fault-line: caught
+    } catch (const std::exception& error) {
+        printLine(std::string("CAUGHT\tmessage=") + error.what());
+    }
+}
+
+[[gnu::noinline]] void RaiseReportedByProgram() {
+    try {
+        throw std::logic_error("Reported by the demo itself"); // fault-line: manager-call
+    } catch (const std::exception&) {
+        ExceptionManager(nullptr, nullptr, 0, nullptr);
+    }
+}
+
+[[gnu::noinline]] void RaiseAbortException() {
+    throw EAbort();
+}
+
+[[gnu::noinline]] void RaiseSafeCallPrefixed() {
+    throw std::runtime_error("[SafeCall Exception]: already reported once");
+}
+
+int* volatile nowhere = nullptr;
+volatile int zero = 0;
+volatile int sink = 0;
+volatile bool keepRecursing = true;
+
+[[gnu::noinline]] void WriteThroughNull() {
+    *nowhere = 42; // fault-line: access-violation
+}
+
+[[gnu::noinline]] void DivideByZero() {
+    sink = 1000 / zero; // fault-line: divide-by-zero
+}
+
+[[gnu::noinline]] void ExecuteIllegalInstruction() {
+    __builtin_trap(); // fault-line: illegal-instruction
+}
+
+[[gnu::noinline]] void CallAbort() {
+    std::abort(); // fault-line: abort
+}
+
+[[gnu::noinline]] int OverflowStack(int depth) {
+    volatile char frame[256];
+    frame[0] = static_cast<char>(depth);
+    if (!keepRecursing) return 0;
+    return OverflowStack(depth + 1) + frame[0];
+}
+
+// A worker thread started through pthread_create, so that its exit code can be read.
+int runInThread(void (*body)()) {
+    pthread_t thread;
+    void* exitCode = nullptr;
+    if (pthread_create(
+            &thread, nullptr,
+            [](void* argument) -> void* {
+                reinterpret_cast<void (*)()>(argument)();
+                return nullptr;
+            },
+            reinterpret_cast<void*>(body)) != 0)
+        return -1;
+    pthread_join(thread, &exitCode);
+    printLine("THREAD-EXIT\tcode=" + std::to_string(reinterpret_cast<std::intptr_t>(exitCode)));
+    return static_cast<int>(reinterpret_cast<std::intptr_t>(exitCode));
+}
+
+void uncaughtInThread() {
+    announce("uncaught-thread");
+    RaiseUncaught();
+}
+
+void overflowInThread() {
+    announce("stack-overflow-thread");
+    OverflowStack(0);
+}
+
+// An object whose event handler throws while the event loop runs.
+class ThrowingReceiver : public QObject {
+protected:
+    void customEvent(QEvent*) override {
+        throw std::runtime_error("Thrown by an event handler"); // fault-line: qt-handler
+    }
+};
+
+int raiseInEventHandler(int argc, char** argv) {
+    ReportingApplication application(argc, argv);
+    ThrowingReceiver receiver;
+    announce("qt-handler");
+    QCoreApplication::postEvent(&receiver, new QEvent(QEvent::User));
+    QTimer::singleShot(300, &application, &QCoreApplication::quit);
+    return application.exec();
+}
+
+void eightThreads() {
+    constexpr int kThreads = 8;
+    std::barrier start(kThreads);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i)
+        threads.emplace_back([&start] {
+            announce("eight-threads");
+            start.arrive_and_wait();
+            RaiseUncaught();
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: dadevi-demo FAULT\n");
+        return 2;
+    }
+    const std::string fault = argv[1];
+    DadeviGlobalHandlers.ExceptionNotify = [](TDadeviExceptionRecord& record, bool&) {
+        printRecord("unhandled", record);
+    };
+    DadeviGlobalHandlers.HandledExceptionNotify = [](TDadeviExceptionRecord& record, bool&) {
+        printRecord("handled", record);
+    };
+
+    const std::map<std::string, std::function<int()>> faults = {
+        {"uncaught-main",
+         [] {
+             announce("uncaught-main");
+             RaiseUncaught();
+             return 0;
+         }},
+        {"uncaught-thread",
+         [] {
+             runInThread(uncaughtInThread);
+             return 0;
+         }},
+        {"qt-handler", [argc, argv] { return raiseInEventHandler(argc, argv); }},
+        {"caught",
+         [] {
+             announce("caught");
+             RaiseCaught();
+             return 0;
+         }},
+        {"manager-call",
+         [] {
+             announce("manager-call");
+             RaiseReportedByProgram();
+             return 0;
+         }},
+        {"access-violation",
+         [] {
+             announce("access-violation");
+             WriteThroughNull();
+             return 0;
+         }},
+        {"divide-by-zero",
+         [] {
+             announce("divide-by-zero");
+             DivideByZero();
+             return 0;
+         }},
+        {"illegal-instruction",
+         [] {
+             announce("illegal-instruction");
+             ExecuteIllegalInstruction();
+             return 0;
+         }},
+        {"abort",
+         [] {
+             announce("abort");
+             CallAbort();
+             return 0;
+         }},
+        {"stack-overflow",
+         [] {
+             announce("stack-overflow");
+             return OverflowStack(0);
+         }},
+        {"stack-overflow-thread",
+         [] {
+             runInThread(overflowInThread);
+             return 0;
+         }},
+        {"in-event-handler",
+         [] {
+             DadeviGlobalHandlers.ExceptionNotify = [](TDadeviExceptionRecord& record, bool&) {
+                 printRecord("unhandled", record);
+                 printLine("HANDLER-THROWS");
+                 throw std::runtime_error("Thrown by the reporter's event handler");
+             };
+             announce("in-event-handler");
+             RaiseUncaught();
+             return 0;
+         }},
+        {"eight-threads",
+         [] {
+             eightThreads();
+             return 0;
+         }},
+        {"eabort",
+         [] {
+             announce("eabort");
+             RaiseAbortException();
+             return 0;
+         }},
+        {"safecall-prefixed",
+         [] {
+             announce("safecall-prefixed");
+             RaiseSafeCallPrefixed();
+             return 0;
+         }},
+    };
+    const auto chosen = faults.find(fault);
+    if (chosen == faults.end()) {
+        std::fprintf(stderr, "dadevi-demo: unknown fault %s\n", fault.c_str());
+        return 2;
+    }
+    const int result = chosen->second();
+    printLine("END");
+    return result;
+}

@@ -1,0 +1,52 @@
+// dadevi-options FILE show|set NAME=VALUE...: reads and writes the crash reporter's options
+// stored in a built program file. "show" lists every option with its value (defaults for
+// those not stored); "set" changes the named ones and keeps the others.
+
+#include "crash/options/options_section.h"
+#include "crash/options/options_text.h"
+
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+int usage() {
+    std::fprintf(stderr, "usage: dadevi-options FILE show\n"
+                         "       dadevi-options FILE set NAME=VALUE...\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) return usage();
+    const std::string file = argv[1];
+    const std::string command = argv[2];
+    try {
+        std::vector<std::string> problems;
+        TDadeviModuleOptions options = LoadModuleOptions(file, &problems);
+        for (const std::string& problem : problems)
+            std::fprintf(stderr, "dadevi-options: stored option ignored: %s\n", problem.c_str());
+        if (command == "show" && argc == 3) {
+            std::fputs(WriteOptionsText(options, true).c_str(), stdout);
+            return 0;
+        }
+        if (command != "set") return usage();
+        for (int i = 3; i < argc; ++i) {
+            const std::string assignment = argv[i];
+            const std::size_t equals = assignment.find('=');
+            std::string error = "expected NAME=VALUE, got " + assignment;
+            if (equals != std::string::npos &&
+                SetOption(options, assignment.substr(0, equals), assignment.substr(equals + 1), error))
+                continue;
+            std::fprintf(stderr, "dadevi-options: %s\n", error.c_str());
+            return 1;
+        }
+        WriteOptionsSection(file, WriteOptionsText(options));
+        return 0;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "dadevi-options: %s\n", error.what());
+        return 1;
+    }
+}
