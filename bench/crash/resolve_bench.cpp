@@ -76,7 +76,9 @@ int main(int argc, char** argv) {
     for (std::size_t i = 0; i < entries.size(); ++i)
         entries[i].Address = fileAddresses[i] + module->LoadBias;
 
-    ResolveEntries(modules, entries); // warm: module loaded, unit indexes built
+    const TClock::time_point coldStart = TClock::now();
+    ResolveEntries(modules, entries); // warms up: unit indexes built
+    const double cold = Seconds(TClock::now() - coldStart);
     std::vector<std::string> lines;
     TimeAddr2line(program, fileAddresses, lines); // warm: files in the page cache
 
@@ -113,6 +115,7 @@ int main(int argc, char** argv) {
     std::printf(
         "resolve 1000 addresses (best of %d): dadevi %.3f ms, eu-addr2line -f -C %.3f ms, ratio %.1fx\n",
         rounds, ours * 1e3, theirs * 1e3, theirs / ours);
+    std::printf("first resolve of the same addresses (indexes built): %.3f ms\n", cold * 1e3);
     std::printf("same line as eu-addr2line: %zu of %zu addresses it resolves to a line\n", sameLine,
                 withLine);
     return 0;

@@ -131,14 +131,17 @@ bool CapturePausedThread(pid_t tid, std::uintptr_t stackEnd, bool withInstructio
             return false; // the thread blocks the signal or is stuck in the kernel
         }
     }
-    state = WaitWhile(kSaving, 1000);
+    // Once claimed, the handler only stores two registers before it pauses; its release
+    // below only needs the processor back. Both waits are long so that a slow machine
+    // never leaves a paused thread behind or a handler touching the next request.
+    state = WaitWhile(kSaving, 10000);
     if (state != kPaused) return false;
     // The thread is paused: from here to the release only the signal-safe capture runs.
     CaptureRawTrace(trace, withInstructionAddress ? gPause.Instruction.load() : 0, gPause.StackPointer.load(),
                     stackEnd, tid);
     gPause.State.store(kReleased);
     FutexWake();
-    WaitWhile(kReleased, 1000);
+    WaitWhile(kReleased, 10000);
     gPause.Target.store(0);
     return true;
 }
