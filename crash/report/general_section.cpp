@@ -1,0 +1,60 @@
+#include "crash/report/general_section.h"
+
+#include "crash/report/log_item.h"
+
+namespace {
+
+struct TGroupRow {
+    int Number;
+    std::size_t Title;     // text index
+    unsigned FirstItem;    // TDadeviGeneralItem
+    std::size_t FirstName; // text index of the first item's name; the others follow
+};
+
+// The groups with their items' ranges: items and their names run in the same order.
+constexpr TGroupRow kGroups[] = {
+    {1, 37, giStartDate, 38}, {2, 44, giExceptionDate, 45}, {3, 55, giUserId, 56},
+    {4, 61, giFormClass, 62}, {5, 66, giComputerName, 67},  {6, 78, giOsType, 79},
+    {7, 84, giIpAddress, 85},
+};
+
+std::string trim(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos) return {};
+    return std::string(text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1));
+}
+
+} // namespace
+
+std::string GeneralSection(const TDadeviGeneralValues& values, const TDadeviReportSettings& settings) {
+    TLogItem section;
+    constexpr std::size_t groupCount = std::size(kGroups);
+    for (std::size_t g = 0; g < groupCount; ++g) {
+        const TGroupRow& group = kGroups[g];
+        const unsigned end = g + 1 < groupCount ? kGroups[g + 1].FirstItem : kDadeviGeneralItemCount;
+        section.AddGroup(group.Number, settings.Text(group.Title));
+        for (unsigned item = group.FirstItem; item < end; ++item)
+            if ((settings.GeneralItems >> item) & 1u)
+                section.AddItem(settings.Text(group.FirstName + (item - group.FirstItem)), values[item]);
+    }
+    return std::string(kDadeviBanner) + std::string(kCrLf) + std::string(kCrLf) + section.Text();
+}
+
+std::string CustomGroup(const std::vector<std::string>& lines, const TDadeviReportSettings& settings) {
+    TLogItem group;
+    group.AddGroup(kDadeviCustomGroupNumber, settings.Text(txCustomInformation));
+    for (const std::string& line : lines) {
+        const std::size_t equals = line.find('=');
+        if (equals == std::string::npos) continue;
+        group.AddItem(trim(std::string_view(line).substr(0, equals)),
+                      trim(std::string_view(line).substr(equals + 1)));
+    }
+    return group.Text();
+}
+
+std::string RequestGroup(std::string_view text, const TDadeviReportSettings& settings) {
+    TLogItem group;
+    group.AddGroup(kDadeviCustomGroupNumber, settings.Text(txRequest));
+    group.AddItem("", trim(text));
+    return group.Text();
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+// Reading and changing items of a finished report text (a stored report or the one being
+// made), and inserting groups after its general section.
+//   crash/report/report_items.h: ReadItem, WriteItem, InsertGroupAfterGeneral.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The value of item number ("2.7") as written: from after the next ": " to the line end.
+// Empty when the report has no such item.
+std::optional<std::string> ReadItem(std::string_view report, std::string_view number);
+
+// Replaces the value of an item (written with the multi-line value rules); false when the
+// report has no such item.
+bool WriteItem(std::string& report, std::string_view number, std::string_view value);
+
+// Puts a group (a CustomGroup or RequestGroup) right after the general section, before
+// any group inserted earlier. callStackTitle is the call stack section's title, which
+// follows the general section. False when the general section's end is not found.
+bool InsertGroupAfterGeneral(std::string& report, std::string_view group, std::string_view callStackTitle);

@@ -1,0 +1,9 @@
+#include "crash/report/system_items.h"
+
+void CollectSystemItems(TDadeviGeneralValues& values) {
+    CollectProgramItems(values);
+    CollectUserItems(values);
+    CollectComputerItems(values);
+    CollectOsItems(values);
+    CollectNetworkItems(values);
+}
