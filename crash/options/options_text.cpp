@@ -63,7 +63,8 @@ struct FilterField {
     bool (*Set)(Filter&, std::string_view);
 };
 
-const FilterField kFilterFields[] = {
+// Constant-initialised: the reporter reads stored options before any dynamic initialisation.
+constexpr FilterField kFilterFields[] = {
     {"Active", [](const Filter& f) -> std::string { return f.Active ? "1" : "0"; },
      [](Filter& f, std::string_view t) {
          if (t != "0" && t != "1") return false;

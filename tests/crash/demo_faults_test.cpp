@@ -1,0 +1,263 @@
+// dadevi-demo raises each fault in a child process; its output says what the reporter's
+// events received.
+
+#include "child_process.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using Fields = std::map<std::string, std::string>;
+
+struct Record {
+    std::string Type;
+    Fields Values;
+};
+
+std::vector<Record> parseOutput(const std::string& output) {
+    std::vector<Record> records;
+    std::istringstream lines(output);
+    std::string line;
+    while (std::getline(lines, line)) {
+        Record record;
+        std::istringstream parts(line);
+        std::string part;
+        std::getline(parts, record.Type, '\t');
+        while (std::getline(parts, part, '\t')) {
+            const std::size_t equals = part.find('=');
+            if (equals != std::string::npos) record.Values[part.substr(0, equals)] = part.substr(equals + 1);
+        }
+        records.push_back(record);
+    }
+    return records;
+}
+
+std::vector<Record> recordsOf(const std::vector<Record>& records, const std::string& type) {
+    std::vector<Record> found;
+    for (const Record& record : records)
+        if (record.Type == type) found.push_back(record);
+    return found;
+}
+
+// The line of the demo's source marked "fault-line: NAME".
+int markedLine(const std::string& marker) {
+    std::ifstream source(DADEVI_DEMO_SOURCE);
+    std::string line;
+    for (int number = 1; std::getline(source, line); ++number)
+        if (line.find("// fault-line: " + marker) != std::string::npos) return number;
+    return -1;
+}
+
+ChildResult runDemo(const std::string& fault, const std::string& program = DADEVI_DEMO) {
+    return RunChild({program, fault});
+}
+
+struct FaultCase {
+    std::string Fault;
+    int Events;       // reports expected
+    std::string Kind; // "unhandled" or "handled"
+    std::string Class;
+    int ExitCode;      // how the program ends
+    bool WorkerThread; // raised in a thread that then ends with exit code 1
+    std::string Procedure;
+    std::string Marker; // the marked line must be among the first entries; empty: the procedure only
+};
+
+void PrintTo(const FaultCase& c, std::ostream* out) {
+    *out << c.Fault;
+}
+
+class DemoFault : public testing::TestWithParam<FaultCase> {};
+
+// Entries of the call stack searched for the faulting function.
+constexpr int kFirstEntries = 10;
+
+TEST_P(DemoFault, IsCapturedOnceInItsThreadWithItsSourceLine) {
+    const FaultCase& expected = GetParam();
+    const ChildResult result = runDemo(expected.Fault);
+    ASSERT_FALSE(result.TimedOut) << result.Output;
+    EXPECT_EQ(result.ExitCode, expected.ExitCode) << result.Output;
+    const std::vector<Record> records = parseOutput(result.Output);
+    const std::vector<Record> faults = recordsOf(records, "FAULT");
+    const std::vector<Record> events = recordsOf(records, "EVENT");
+    ASSERT_EQ(faults.size(), 1u) << result.Output;
+    ASSERT_EQ(static_cast<int>(events.size()), expected.Events) << result.Output;
+    if (expected.WorkerThread) {
+        const std::vector<Record> exits = recordsOf(records, "THREAD-EXIT");
+        ASSERT_EQ(exits.size(), 1u) << result.Output;
+        EXPECT_EQ(exits[0].Values.at("code"), "1");
+        EXPECT_EQ(recordsOf(records, "END").size(), 1u) << "the program goes on after its thread ended";
+    }
+    if (expected.Events == 0) return;
+
+    const Fields& event = events[0].Values;
+    EXPECT_EQ(event.at("kind"), expected.Kind);
+    EXPECT_EQ(event.at("class"), expected.Class);
+    EXPECT_EQ(event.at("thread"), faults[0].Values.at("thread")) << "reported in the raising thread";
+    EXPECT_EQ(event.at("runner"), event.at("thread")) << "handlers run in the raising thread";
+
+    const int line = expected.Marker.empty() ? 0 : markedLine(expected.Marker);
+    bool found = false;
+    for (const Record& entry : recordsOf(records, "STACK")) {
+        if (std::stoi(entry.Values.at("index")) >= kFirstEntries) break;
+        if (entry.Values.at("unit") == "dadevi_demo.cpp" &&
+            entry.Values.at("procedure") == expected.Procedure &&
+            (line == 0 || std::stoi(entry.Values.at("line")) == line))
+            found = true;
+    }
+    EXPECT_TRUE(found) << expected.Procedure << " line " << line << " not among the first entries:\n"
+                       << result.Output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, DemoFault,
+    testing::Values(
+        FaultCase{"uncaught-main", 1, "unhandled", "std::runtime_error", 1, false, "RaiseUncaught",
+                  "uncaught"},
+        FaultCase{"uncaught-thread", 1, "unhandled", "std::runtime_error", 0, true, "RaiseUncaught",
+                  "uncaught"},
+        FaultCase{"qt-handler", 1, "unhandled", "std::runtime_error", 0, false, "customEvent", "qt-handler"},
+        FaultCase{"caught", 0, "", "", 0, false, "", ""},
+        FaultCase{"manager-call", 1, "handled", "std::logic_error", 0, false, "RaiseReportedByProgram",
+                  "manager-call"},
+        FaultCase{"access-violation", 1, "unhandled", "EAccessViolation", 1, false, "WriteThroughNull",
+                  "access-violation"},
+        FaultCase{"divide-by-zero", 1, "unhandled", "EDivByZero", 1, false, "DivideByZero", "divide-by-zero"},
+        FaultCase{"illegal-instruction", 1, "unhandled", "EIllegalInstruction", 1, false,
+                  "ExecuteIllegalInstruction", "illegal-instruction"},
+        FaultCase{"abort", 1, "unhandled", "EProgramAbort", 1, false, "CallAbort", "abort"},
+        FaultCase{"stack-overflow", 1, "unhandled", "EStackOverflow", 1, false, "OverflowStack", ""},
+        FaultCase{"stack-overflow-thread", 1, "unhandled", "EStackOverflow", 0, true, "OverflowStack", ""},
+        FaultCase{"in-event-handler", 1, "unhandled", "std::runtime_error", 1, false, "RaiseUncaught",
+                  "uncaught"},
+        FaultCase{"eabort", 0, "", "", 1, false, "", ""},
+        // Reported: KeepSafeCallPrefixed is on by default.
+        FaultCase{"safecall-prefixed", 1, "unhandled", "std::runtime_error", 1, false,
+                  "RaiseSafeCallPrefixed", ""}),
+    [](const testing::TestParamInfo<FaultCase>& info) {
+        std::string name = info.param.Fault;
+        std::replace(name.begin(), name.end(), '-', '_');
+        return name;
+    });
+
+TEST(DemoFaults, ExceptionInsideAnEventHandlerIsSwallowed) {
+    const ChildResult result = runDemo("in-event-handler");
+    const std::vector<Record> records = parseOutput(result.Output);
+    EXPECT_EQ(recordsOf(records, "HANDLER-THROWS").size(), 1u);
+    EXPECT_EQ(recordsOf(records, "EVENT").size(), 1u) << "the handler's own exception is not reported";
+    EXPECT_EQ(result.Signal, 0) << "the handler's exception never reaches the program";
+}
+
+// Eight threads throwing at once: eight runs, one after the other, each in its thread.
+void expectEightSerialisedRuns(const ChildResult& result) {
+    ASSERT_FALSE(result.TimedOut) << "deadlock:\n" << result.Output;
+    EXPECT_EQ(result.ExitCode, 0) << result.Output;
+    const std::vector<Record> records = parseOutput(result.Output);
+    std::set<std::string> raising, reported;
+    for (const Record& fault : recordsOf(records, "FAULT"))
+        raising.insert(fault.Values.at("thread"));
+    for (const Record& event : recordsOf(records, "EVENT")) {
+        reported.insert(event.Values.at("thread"));
+        EXPECT_EQ(event.Values.at("runner"), event.Values.at("thread"));
+    }
+    EXPECT_EQ(raising.size(), 8u);
+    EXPECT_EQ(recordsOf(records, "EVENT").size(), 8u) << result.Output;
+    EXPECT_EQ(reported, raising);
+    EXPECT_TRUE(recordsOf(records, "OVERLAP").empty()) << "two report runs overlapped";
+    EXPECT_EQ(recordsOf(records, "END").size(), 1u);
+}
+
+TEST(DemoFaults, EightThreadsFiftyTimes) {
+    for (int repetition = 0; repetition < 50; ++repetition) {
+        SCOPED_TRACE("repetition " + std::to_string(repetition));
+        expectEightSerialisedRuns(runDemo("eight-threads"));
+        if (HasFailure()) break;
+    }
+}
+
+// A copy of the demo whose stored options the test changes.
+class DemoWithOptions : public testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = fs::temp_directory_path() / ("dadevi-options-" + std::to_string(getpid()) + "-" +
+                                               testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(folder_);
+        program_ = (folder_ / "dadevi-demo").string();
+        fs::copy_file(DADEVI_DEMO, program_, fs::copy_options::overwrite_existing);
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+
+    ChildResult setOptions(const std::vector<std::string>& assignments) {
+        std::vector<std::string> arguments = {DADEVI_OPTIONS, program_, "set"};
+        arguments.insert(arguments.end(), assignments.begin(), assignments.end());
+        return RunChild(arguments);
+    }
+    std::string show() { return RunChild({DADEVI_OPTIONS, program_, "show"}).Output; }
+
+    fs::path folder_;
+    std::string program_;
+};
+
+TEST_F(DemoWithOptions, ShowListsEveryOptionWithItsDefault) {
+    const std::string options = show();
+    for (const char* line :
+         {"ReporterActive=1\n", "DialogKind=2\n", "DialogFlags=399\n", "TerminateChoice=2\n",
+          "TerminateOfferThreshold=3\n", "LogMaxReports=32\n", "LogFlags=48\n", "SendFlags=81\n",
+          "FreezeTimeoutSeconds=60\n", "BurstCount=10\n", "StackFlags=15\n", "ThreadFlags=88\n",
+          "GeneralItems=281474976710655\n", "LanguageName=English\n"})
+        EXPECT_NE(options.find(line), std::string::npos) << line;
+}
+
+TEST_F(DemoWithOptions, SetKeepsOtherOptionsAndRefusesUnknownOnes) {
+    ASSERT_EQ(setOptions({"DialogKind=3", "LogLocation=/tmp/some log.dlf"}).ExitCode, 0);
+    ASSERT_EQ(setOptions({"LogMaxReports=5"}).ExitCode, 0);
+    std::string options = show();
+    EXPECT_NE(options.find("DialogKind=3\n"), std::string::npos);
+    EXPECT_NE(options.find("LogLocation=/tmp/some log.dlf\n"), std::string::npos);
+    EXPECT_NE(options.find("LogMaxReports=5\n"), std::string::npos);
+
+    EXPECT_EQ(setOptions({"NoSuchOption=1"}).ExitCode, 1);
+    EXPECT_EQ(setOptions({"DialogKind=7"}).ExitCode, 1);
+    EXPECT_EQ(show(), options) << "a refused change leaves the file as it was";
+    EXPECT_EQ(runDemo("caught", program_).ExitCode, 0) << "the program still runs";
+}
+
+TEST_F(DemoWithOptions, InactiveReporterLetsExceptionsPass) {
+    ASSERT_EQ(setOptions({"ReporterActive=0"}).ExitCode, 0);
+    const ChildResult result = runDemo("uncaught-main", program_);
+    EXPECT_TRUE(recordsOf(parseOutput(result.Output), "EVENT").empty());
+    EXPECT_EQ(result.Signal, SIGABRT) << "the runtime's own handling";
+}
+
+TEST_F(DemoWithOptions, FilterOnABaseClassWithoutHandlerSilencesDerivedOnes) {
+    ASSERT_EQ(setOptions({"Filter.0.ExceptionClassName=std::exception", "Filter.0.Handler=0"}).ExitCode, 0);
+    const ChildResult result = runDemo("uncaught-main", program_);
+    EXPECT_TRUE(recordsOf(parseOutput(result.Output), "EVENT").empty()) << result.Output;
+    EXPECT_EQ(result.ExitCode, 1);
+}
+
+TEST_F(DemoWithOptions, FilterForHandledExceptionsLeavesUnhandledOnesReported) {
+    ASSERT_EQ(setOptions({"Filter.0.ExceptionClassName=std::exception", "Filter.0.Handler=0",
+                          "Filter.0.ExceptionKind=1"})
+                  .ExitCode,
+              0);
+    EXPECT_EQ(recordsOf(parseOutput(runDemo("uncaught-main", program_).Output), "EVENT").size(), 1u);
+    EXPECT_TRUE(recordsOf(parseOutput(runDemo("manager-call", program_).Output), "EVENT").empty());
+}
+
+TEST_F(DemoWithOptions, SafeCallPrefixedMessageIsNotReportedAgainUnlessKept) {
+    ASSERT_EQ(setOptions({"ThreadFlags=24"}).ExitCode, 0); // KeepSafeCallPrefixed (bit 6) off
+    const ChildResult result = runDemo("safecall-prefixed", program_);
+    EXPECT_TRUE(recordsOf(parseOutput(result.Output), "EVENT").empty()) << result.Output;
+    EXPECT_EQ(result.ExitCode, 1);
+}
+
+} // namespace
