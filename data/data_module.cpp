@@ -1,6 +1,8 @@
 #include "data_module.h"
 
 #include "app/configuration.h"
+#include "app/message_box.h"
+#include "data_source.h"
 
 TDM* DM = nullptr;
 
@@ -11,6 +13,40 @@ TDM::TDM() {
 TDM::~TDM() {
     SQLConnection1.Close();
     if (DM == this) DM = nullptr;
+}
+
+TableSet* TDM::set(const char* name) {
+    // Built from the catalog at the first call, which the first member makes.
+    if (tableSets_.empty()) {
+        for (const TableSetSpec& spec : tableSetCatalog()) {
+            auto& tableSet = *tableSets_.emplace_back(std::make_unique<TableSet>(SQLConnection1, spec));
+            if (spec.writeBack) {
+                tableSet.AfterPost = [this](TableSet& s) { writeBack(s); };
+                tableSet.AfterDelete = [this](TableSet& s) { writeBack(s); };
+            }
+            if (spec.postError == PostErrorHandler::FormaFarPostError)
+                tableSet.OnPostError = [this](TableSet& s, const TableSetError& e) {
+                    FormaFarPostError(s, e);
+                };
+            else if (spec.postError == PostErrorHandler::UIXGRAMAPostError)
+                tableSet.OnPostError = [this](TableSet& s, const TableSetError& e) {
+                    UIXGRAMAPostError(s, e);
+                };
+        }
+    }
+    return tableSet(name);
+}
+
+TableSet* TDM::tableSet(const QString& name) const {
+    for (const auto& set : tableSets_)
+        if (set->Name() == name) return set.get();
+    return nullptr;
+}
+
+DataSource* TDM::dataSource(const QString& name) const {
+    for (const auto& set : tableSets_)
+        if (set->DS() && set->DS()->objectName() == name) return set->DS();
+    return nullptr;
 }
 
 void TDM::DataModuleCreate() {
@@ -24,4 +60,17 @@ void TDM::DataModuleCreate() {
 
 std::int64_t TDM::ExecutaComando(const QString& sql) {
     return executeStatement(SQLConnection1.connection(), sql);
+}
+
+void TDM::FormaFarPostError(TableSet&, const TableSetError& E) {
+    mostraMensagem(E.text());
+}
+
+void TDM::UIXGRAMAPostError(TableSet& DataSet, const TableSetError& E) {
+    FormaFarPostError(DataSet, E);
+}
+
+void TDM::writeBack(TableSet& DataSet) {
+    DataSet.ApplyUpdates(-1);
+    DataSet.Refresh();
 }

@@ -4,11 +4,14 @@
 
 #include <QLocale>
 
-QString FieldReader::AsString() const {
-    const Value v = value();
-    QString text = v.toText();
-    if (v.get<Decimal>() || v.get<double>()) text.replace('.', QLocale().decimalPoint());
+QString textOf(const Value& value) {
+    QString text = value.toText();
+    if (value.get<Decimal>() || value.get<double>()) text.replace('.', QLocale().decimalPoint());
     return text;
+}
+
+QString FieldReader::AsString() const {
+    return textOf(value());
 }
 
 std::int64_t FieldReader::AsInteger() const {

@@ -5,6 +5,10 @@
 #include <QString>
 #include <cstdint>
 
+// Text of a value as a field reads it: numbers in their shortest form with the
+// locale's decimal point; "" when empty.
+QString textOf(const Value& value);
+
 // How a field of the current row is read, the same for the free query and the
 // table sets. An empty field reads as "" or 0.
 class FieldReader {

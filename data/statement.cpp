@@ -141,33 +141,33 @@ void Statement::describe() {
             column.fixedLength = true;
             [[fallthrough]];
         case SQL_VARYING:
-            column.type = ColumnType::Text;
+            column.type = FieldKind::Text;
             column.size = v.sqllen;
             break;
         case SQL_SHORT:
         case SQL_LONG:
         case SQL_INT64:
-            column.type = v.sqlscale < 0 ? ColumnType::Decimal : ColumnType::Integer;
+            column.type = v.sqlscale < 0 ? FieldKind::Decimal : FieldKind::Integer;
             break;
         case SQL_BOOLEAN:
-            column.type = ColumnType::Integer;
+            column.type = FieldKind::Integer;
             break;
         case SQL_FLOAT:
         case SQL_DOUBLE:
         case SQL_D_FLOAT:
-            column.type = ColumnType::Float;
+            column.type = FieldKind::Float;
             break;
         case SQL_TIMESTAMP:
         case SQL_TYPE_DATE:
         case SQL_TYPE_TIME:
-            column.type = ColumnType::DateTime;
+            column.type = FieldKind::DateTime;
             break;
         case SQL_BLOB:
-            column.type = ColumnType::Blob;
+            column.type = FieldKind::Blob;
             column.textBlob = v.sqlsubtype == 1;
             break;
         default:
-            column.type = ColumnType::Text; // nothing of ours has other types; shown as null
+            column.type = FieldKind::Text; // nothing of ours has other types; shown as null
             break;
         }
         columns_.push_back(column);

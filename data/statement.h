@@ -1,6 +1,7 @@
 #pragma once
 
 #include "connection.h"
+#include "field_kind.h"
 #include "value.h"
 
 #include <QString>
@@ -8,13 +9,12 @@
 #include <memory>
 #include <vector>
 
-enum class ColumnType { Text, Integer, Decimal, Float, DateTime, Blob };
 
 // A column of a statement's result, as the server describes it.
 struct Column {
     QString name;     // the name the statement gives it (its alias)
     QString relation; // table it comes from; empty for expressions
-    ColumnType type = ColumnType::Text;
+    FieldKind type = FieldKind::Text;
     int size = 0;  // characters, for text
     int scale = 0; // digits after the point, for decimals
     bool nullable = true;

@@ -78,18 +78,6 @@ void TcpRelay::run() {
         }
         if (::poll(watched.data(), watched.size(), -1) < 0 && errno != EINTR) break;
         if (watched[0].revents) break;
-        if (watched[1].revents & POLLIN) {
-            const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-            const int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            const sockaddr_in target = loopback(targetPort_);
-            if (client >= 0 &&
-                ::connect(server, reinterpret_cast<const sockaddr*>(&target), sizeof target) == 0) {
-                links.emplace_back(client, server);
-            } else {
-                if (client >= 0) ::close(client);
-                ::close(server);
-            }
-        }
         std::vector<std::pair<int, int>> kept;
         for (std::size_t i = 0; i < links.size(); ++i) {
             bool open = true;
@@ -110,6 +98,18 @@ void TcpRelay::run() {
             }
         }
         links = std::move(kept);
+        if (watched[1].revents & POLLIN) {
+            const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+            const int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            const sockaddr_in target = loopback(targetPort_);
+            if (client >= 0 &&
+                ::connect(server, reinterpret_cast<const sockaddr*>(&target), sizeof target) == 0) {
+                links.emplace_back(client, server);
+            } else {
+                if (client >= 0) ::close(client);
+                ::close(server);
+            }
+        }
     }
     // Stopping cuts every connection at once, the way a server that dies does.
     for (const auto& [client, server] : links) {

@@ -1,0 +1,514 @@
+// Table sets on the loopback server: operations, write-back rule, messages, and a
+// second connection standing for the other programs of the suite.
+#include "data/data_module.h"
+#include "data/data_source.h"
+#include "data/database_error.h"
+#include "data/statement.h"
+#include "data/write_back.h"
+
+#include "app/errors.h"
+#include "tests/app/message_boxes.h"
+#include "tests/support/tcp_relay.h"
+#include "tests/support/test_database.h"
+
+#include <QApplication>
+#include <QDataWidgetMapper>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTimer>
+#include <atomic>
+#include <chrono>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace {
+
+class TableSetTest : public ::testing::Test {
+protected:
+    TableSetTest() { database.pointAt(dm.SQLConnection1); }
+
+    QStringList column(const QString& sql) {
+        QStringList values;
+        for (const auto& row : database.query(sql))
+            values << row[0].toText();
+        return values;
+    }
+    QStringList rowsOf(TableSet& set, const QString& field) {
+        QStringList values;
+        for (int i = 0; i < set.RecordCount(); ++i)
+            values << set.valueAt(i, set.FieldByName(field).Index()).toText();
+        return values;
+    }
+
+    TestDatabase database{TestDatabase::Rows::Demo};
+    TDM dm;
+};
+
+// ---- every set of the schema ----
+
+TEST_F(TableSetTest, EverySetOpensWithItsColumnsAsTheSchemaHoldsThem) {
+    ASSERT_EQ(dm.tableSets().size(), 22u);
+    int withFormaFarBox = 0;
+    for (const auto& set : dm.tableSets()) {
+        SCOPED_TRACE(set->Name().toStdString());
+        const std::vector<FieldDef> catalog = set->FieldDefs();
+        ASSERT_NO_THROW(set->Open());
+        EXPECT_TRUE(set->SQLDS.Name.startsWith("SQLDS_"));
+        EXPECT_TRUE(set->DSP.Name.startsWith("DSP_"));
+        if (set->DS()) {
+            EXPECT_EQ(set->DS()->objectName(), "DS_" + set->Name());
+        }
+        ASSERT_EQ(set->FieldDefs().size(), catalog.size());
+        // What the server says of each column agrees with what the program holds.
+        Transaction transaction(dm.SQLConnection1.connection());
+        transaction.start();
+        Statement statement(dm.SQLConnection1.connection());
+        statement.prepare(transaction, set->SQLDS.CommandText);
+        for (std::size_t i = 0; i < catalog.size(); ++i) {
+            const FieldDef& def = catalog[i];
+            const Column& column = statement.columns()[i];
+            EXPECT_EQ(set->FieldDefs()[i].name, def.name);
+            EXPECT_EQ(column.name, def.name);
+            EXPECT_EQ(column.type, def.kind) << def.name.toStdString();
+            if (def.kind == FieldKind::Text) {
+                EXPECT_EQ(column.size, def.size) << def.name.toStdString();
+            }
+            if (def.kind == FieldKind::Decimal) {
+                EXPECT_EQ(column.scale, def.scale) << def.name.toStdString();
+            }
+            if (def.key || def.required) {
+                EXPECT_FALSE(column.nullable) << def.name.toStdString();
+            }
+        }
+        EXPECT_EQ(bool(set->AfterPost), set->WritesBack());
+        EXPECT_EQ(bool(set->AfterDelete), set->WritesBack());
+        EXPECT_EQ(bool(set->OnPostError), set->PostErrorKind() != PostErrorHandler::None);
+        withFormaFarBox += set->PostErrorKind() == PostErrorHandler::FormaFarPostError;
+        set->Close();
+    }
+    EXPECT_EQ(withFormaFarBox, 15);
+    EXPECT_EQ(dm.UIXGRAMA->PostErrorKind(), PostErrorHandler::UIXGRAMAPostError);
+    EXPECT_EQ(dm.Componentes->FieldCount(), 63);
+    EXPECT_EQ(dm.Estacoes->DS(), nullptr);
+    EXPECT_EQ(dm.dataSource("DS_Unidades")->dataSet().Name(), "Unidades");
+    EXPECT_EQ(dm.Unidades->SQLDS.Name, "SQLDS_Unid");
+    EXPECT_EQ(dm.Unidades->DSP.Name, "DSP_Unid");
+    EXPECT_EQ(dm.Excipientes->DSP.Name, "DSP_Excipien");
+    EXPECT_EQ(dm.CompNomes->TableName(), "COMPONEN");
+}
+
+TEST_F(TableSetTest, NumbersShowThroughTheirDisplayFormats) {
+    database.execute(
+        "update COMPONEN set DIVISORUNID = 1234567.5, MULTIPLICADOR = 0.00005, QDEESTOQUE = 1234.56789 "
+        "where CODIGO = (select min(CODIGO) from COMPONEN where GRUPO = 'EXC')");
+    struct Case {
+        TableSet* set;
+        const char* field;
+        const char* shown;
+    };
+    dm.Componentes->Open();
+    dm.Capsulas->Open();
+    dm.FaixaCap->Open();
+    dm.FormaFar->Open();
+    dm.UIxGR->Open();
+    for (const Case& c :
+         {Case{dm.Componentes, "DIVISORUNID", "1,234,568"}, Case{dm.Componentes, "multiplicador", "0.0001"},
+          Case{dm.Componentes, "QDEESTOQUE", "1,234.5679"}, Case{dm.Capsulas, "VOLUME", "0.130"},
+          Case{dm.Capsulas, "PESOVAZIA", "0.038"}, Case{dm.FaixaCap, "VOLUME_MAX", "0.950"},
+          Case{dm.FormaFar, "CUSTOFIXO", "3.50"}}) {
+        EXPECT_EQ(c.set->FieldByName(c.field).DisplayText(), c.shown) << c.field;
+    }
+    // A range value is held with two decimals, so its third always shows 0.
+    dm.FaixaCap->Edit();
+    dm.FaixaCap->FieldByName("VOLUME_MIN").setAsString("0.125");
+    EXPECT_EQ(dm.FaixaCap->FieldByName("VOLUME_MIN").DisplayText(), "0.130");
+    EXPECT_EQ(dm.FaixaCap->FieldByName("VOLUME_MIN").AsDecimal().toString(), "0.13");
+}
+
+// ---- operations ----
+
+TEST_F(TableSetTest, OpenCloseAndWalkingTheRows) {
+    TableSet& set = *dm.FormaFar;
+    EXPECT_FALSE(set.Active());
+    set.Open();
+    EXPECT_EQ(set.RecordCount(), 3);
+    EXPECT_EQ(set.FieldByName("formafarma").AsString(), "CAPSULA");
+    QStringList walked;
+    for (set.First(); !set.Eof(); set.Next())
+        walked << set.FieldByName("FORMAFARMA").AsString();
+    EXPECT_EQ(walked, (QStringList{"CAPSULA", "CREME", "XAROPE"}));
+
+    // Opening an open set leaves its rows as they are.
+    database.execute("insert into FORMAFAR (FORMAFARMA) values ('GEL')");
+    set.Open();
+    EXPECT_EQ(set.RecordCount(), 3);
+    set.Close();
+    set.Open();
+    EXPECT_EQ(set.RecordCount(), 4);
+
+    database.execute("delete from TABPOSO");
+    dm.TabPoso->Open();
+    dm.TabPoso->First();
+    EXPECT_TRUE(dm.TabPoso->Eof());
+    // Edit on an empty set starts a new row.
+    dm.TabPoso->Edit();
+    EXPECT_EQ(dm.TabPoso->State(), TableSetState::Insert);
+    EXPECT_EQ(dm.TabPoso->RecordCount(), 1);
+    dm.TabPoso->Cancel();
+    EXPECT_EQ(dm.TabPoso->RecordCount(), 0);
+}
+
+TEST_F(TableSetTest, EditThenCloseWithoutPostLeavesTheDatabaseAlone) {
+    const QStringList before = column("select CAPSULA from CAPSULAS order by VOLUME");
+    dm.Capsulas->Open();
+    dm.Capsulas->Edit();
+    dm.Capsulas->FieldByName("CAPSULA").setAsString("mudada");
+    dm.Capsulas->Close();
+    EXPECT_EQ(column("select CAPSULA from CAPSULAS order by VOLUME"), before);
+}
+
+TEST_F(TableSetTest, PostAppendAndDeleteAreWrittenBackAtOnce) {
+    TableSet& set = *dm.Listas;
+    set.Open();
+    set.Append();
+    set.FieldByName("LISTA").setAsString("A0");
+    set.FieldByName("REGULAMENTACAO").setAsString("Portaria 344");
+    set.Post();
+    EXPECT_EQ(set.ChangeCount(), 0);
+    EXPECT_EQ(column("select REGULAMENTACAO from LISTAS where LISTA = 'A0'"), QStringList{"Portaria 344"});
+
+    ASSERT_TRUE(set.FindKey({Value("A0")}));
+    set.Delete();
+    EXPECT_EQ(set.ChangeCount(), 0);
+    EXPECT_TRUE(column("select LISTA from LISTAS where LISTA = 'A0'").isEmpty());
+}
+
+TEST_F(TableSetTest, OrderByHoldsAfterEveryRefreshAndThePositionIsKept) {
+    TableSet& set = *dm.Listas;
+    set.Open();
+    const int rows = set.RecordCount();
+    set.Append();
+    set.FieldByName("LISTA").setAsString("A0"); // sorts first
+    set.Post();
+    QStringList sorted = rowsOf(set, "LISTA");
+    QStringList expected = sorted;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(sorted, expected);
+    EXPECT_EQ(sorted.first(), "A0");
+    // The current row is the one now at the posted row's place: the last.
+    EXPECT_EQ(set.RecNo(), rows);
+    EXPECT_NE(set.FieldByName("LISTA").AsString(), "A0");
+}
+
+TEST_F(TableSetTest, FindByValueAndFindNearestUseTheOrderBy) {
+    TableSet& set = *dm.FormaFar;
+    set.Open();
+    EXPECT_EQ(set.SearchOrder(), QStringList{"FORMAFARMA"});
+    EXPECT_TRUE(set.FindKey({Value("CREME")}));
+    EXPECT_EQ(set.RecNo(), 1);
+    EXPECT_FALSE(set.FindKey({Value("NADA")}));
+    EXPECT_EQ(set.RecNo(), 1);
+    set.FindNearest({Value("D")});
+    EXPECT_EQ(set.FieldByName("FORMAFARMA").AsString(), "XAROPE");
+    set.FindNearest({Value("A")});
+    EXPECT_EQ(set.FieldByName("FORMAFARMA").AsString(), "CAPSULA");
+    set.FindNearest({Value("ZZZ")});
+    EXPECT_EQ(set.RecNo(), 2);
+
+    dm.UIxGR->Open();
+    dm.UIxGR->FindNearest({Value("VITAMINA D")});
+    EXPECT_TRUE(dm.UIxGR->FieldByName("VITAMINA").AsString() >= "VITAMINA D");
+}
+
+TEST_F(TableSetTest, ReadOnlySetsRefuseChanges) {
+    dm.Componentes->Open();
+    EXPECT_THROW(dm.Componentes->Edit(), TableSetError);
+    EXPECT_THROW(dm.Componentes->Append(), TableSetError);
+    EXPECT_FALSE(dm.Componentes->DS()->flags(dm.Componentes->DS()->index(0, 0)) & Qt::ItemIsEditable);
+}
+
+// ---- the write-back rule ----
+
+TEST(WriteBack, StatementsCarryTheirValuesAsParameters) {
+    const std::vector<FieldDef> capsulas{{"VOLUME", FieldKind::Decimal, 15, 6, true, true, ""},
+                                         {"CAPSULA", FieldKind::Text, 40, 0, false, false, ""},
+                                         {"PESOVAZIA", FieldKind::Decimal, 15, 6, false, false, ""}};
+    const Decimal volume{130000, 6};
+    struct Case {
+        ChangeStatement statement;
+        const char* sql;
+        std::size_t parameters;
+    };
+    const std::vector<Value> original{volume, Value("5"), Value()};
+    const std::vector<Value> changed{volume, Value("O'5"), Value()};
+    for (const Case& c :
+         {Case{updateStatement("CAPSULAS", capsulas, UpdateMode::KeyOnly, original, changed),
+               "update CAPSULAS set CAPSULA = ? where VOLUME = ?", 2},
+          Case{updateStatement("CAPSULAS", capsulas, UpdateMode::AllColumns, original, changed),
+               "update CAPSULAS set CAPSULA = ? where VOLUME = ? and CAPSULA = ? and PESOVAZIA is null", 3},
+          Case{updateStatement("CAPSULAS", capsulas, UpdateMode::KeyOnly, original, original), "", 0},
+          Case{insertStatement("CAPSULAS", capsulas, changed),
+               "insert into CAPSULAS (VOLUME, CAPSULA) values (?, ?)", 2},
+          Case{insertStatement("CAPSULAS", capsulas, {Value(), Value(), Value()}),
+               "insert into CAPSULAS default values", 0},
+          Case{deleteStatement("CAPSULAS", capsulas, UpdateMode::KeyOnly, original),
+               "delete from CAPSULAS where VOLUME = ?", 1}}) {
+        EXPECT_EQ(c.statement.sql, c.sql);
+        EXPECT_EQ(c.statement.parameters.size(), c.parameters) << c.sql;
+    }
+}
+
+TEST_F(TableSetTest, KeyOnlySetUpdatesByKeyWhateverAnotherProgramChanged) {
+    dm.Capsulas->Open();
+    ASSERT_TRUE(dm.Capsulas->RecordCount() > 0);
+    const Value volume = dm.Capsulas->FieldByName("VOLUME").value();
+    // Another program changes the row meanwhile.
+    database.execute("update CAPSULAS set PESOVAZIA = 9.5 where VOLUME = ?", {volume});
+    dm.Capsulas->Edit();
+    dm.Capsulas->FieldByName("CAPSULA").setAsString("Tamanho 5");
+    dm.Capsulas->Post();
+    EXPECT_EQ(dm.Capsulas->ChangeCount(), 0);
+    // Only the changed column was set: the other program's weight stays.
+    const auto row = database.query("select CAPSULA, PESOVAZIA from CAPSULAS where VOLUME = ?", {volume});
+    EXPECT_EQ(row[0][0].toText(), "Tamanho 5");
+    EXPECT_EQ(row[0][1].toText(), "9.5");
+}
+
+TEST_F(TableSetTest, AllColumnsSetFailsWhenAnotherProgramChangedTheRowAndSendsItAgainLater) {
+    TableSet& set = *dm.CorCap;
+    set.Open();
+    ASSERT_TRUE(set.FindKey({Value("AZUL")}));
+    database.execute("update CORCAP set PRIORIDADE = 7 where COR = 'AZUL'");
+    set.Edit();
+    set.FieldByName("COR").setAsString("AZUL CLARO");
+    try {
+        set.Post();
+        FAIL() << "the refresh after a failed write-back should fail";
+    } catch (const TableSetError& error) {
+        EXPECT_EQ(error.text(), "CorCap: Must apply updates before refreshing data");
+    }
+    EXPECT_EQ(set.PendingErrors(), QStringList{"Record not found or changed by another user"});
+    EXPECT_EQ(set.ChangeCount(), 1);
+    EXPECT_EQ(column("select COR from CORCAP where PRIORIDADE = 7"), QStringList{"AZUL"});
+
+    // The other program puts the row back; the next post sends the pending change too.
+    database.execute("update CORCAP set PRIORIDADE = 2 where COR = 'AZUL'");
+    set.MoveTo(0);
+    set.Edit();
+    set.FieldByName("PRIORIDADE").setAsInteger(10);
+    set.Post();
+    EXPECT_EQ(set.ChangeCount(), 0);
+    EXPECT_EQ(column("select COR from CORCAP order by COR"),
+              (QStringList{"AZUL CLARO", "BRANCA", "VERMELHA"}));
+}
+
+TEST_F(TableSetTest, DeletingOneOfTwoIdenticalUnitsRollsBackAndKeepsTheChange) {
+    database.execute("insert into UNIDADES values ('mg')");
+    TableSet& set = *dm.Unidades;
+    set.Open();
+    ASSERT_TRUE(set.FindKey({Value("mg")}));
+    try {
+        set.Delete();
+        FAIL() << "the refresh should fail";
+    } catch (const TableSetError& error) {
+        EXPECT_TRUE(error.text().startsWith("Unidades: ")) << error.what();
+    }
+    EXPECT_EQ(set.PendingErrors(), QStringList{"Update affected more than 1 record."});
+    EXPECT_EQ(column("select count(*) from UNIDADES where UNIDADE = 'mg'"), QStringList{"2"});
+
+    // A cancel doesn't clear the pending change; a close does.
+    set.Edit();
+    set.Cancel();
+    EXPECT_EQ(set.ChangeCount(), 1);
+    set.Close();
+    EXPECT_EQ(set.ChangeCount(), 0);
+    set.Open();
+    EXPECT_EQ(rowsOf(set, "UNIDADE").count("mg"), 2);
+}
+
+TEST_F(TableSetTest, RefusedStatementStaysPendingUntilItCanBeWritten) {
+    TableSet& set = *dm.FormaFar;
+    set.Open();
+    set.Append();
+    set.FieldByName("FORMAFARMA").setAsString("CREME"); // taken
+    EXPECT_THROW(set.Post(), TableSetError);
+    ASSERT_EQ(set.PendingErrors().size(), 1);
+    EXPECT_TRUE(set.PendingErrors()[0].contains("violation of PRIMARY or UNIQUE KEY constraint"));
+    // The row stays as posted; changing it and posting again sends it with the fix.
+    set.Edit();
+    set.FieldByName("FORMAFARMA").setAsString("CREME FACIAL");
+    set.Post();
+    EXPECT_EQ(set.ChangeCount(), 0);
+    EXPECT_EQ(column("select FORMAFARMA from FORMAFAR where FORMAFARMA like 'CREME%' order by 1"),
+              (QStringList{"CREME", "CREME FACIAL"}));
+}
+
+TEST_F(TableSetTest, RequiredFieldRefusalIsShownThenGoesToTheCaller) {
+    MessageBoxAnswerer boxes;
+    TableSet& set = *dm.FormaFar;
+    set.Open();
+    QSignalSpy focus(set.DS(), &DataSource::focusFieldRequested);
+    set.Append();
+    set.FieldByName("VALIDADE").setAsString("30 DIAS");
+    try {
+        set.Post();
+        FAIL() << "the post should be refused";
+    } catch (const TableSetError& error) {
+        EXPECT_EQ(error.text(), "Field 'FORMAFARMA' must have a value");
+    }
+    EXPECT_EQ(boxes.texts, QStringList{"Field 'FORMAFARMA' must have a value"});
+    ASSERT_EQ(focus.count(), 1);
+    EXPECT_EQ(focus[0][0].toString(), "FORMAFARMA");
+    EXPECT_EQ(set.State(), TableSetState::Insert);
+    EXPECT_EQ(set.ChangeCount(), 0);
+
+    // UIXGRAMA has a handler of its own with the same behaviour; CondEsp has none.
+    dm.UIXGRAMA->Open();
+    dm.UIXGRAMA->Append();
+    EXPECT_THROW(dm.UIXGRAMA->Post(), TableSetError);
+    EXPECT_EQ(boxes.texts.size(), 2);
+    dm.CondEsp->Open();
+    dm.CondEsp->Append();
+    EXPECT_THROW(dm.CondEsp->Post(), TableSetError);
+    EXPECT_EQ(boxes.texts.size(), 2);
+}
+
+TEST_F(TableSetTest, TextsRoundTripExactlyAndLongerOnesAreCut) {
+    TableSet& set = *dm.CondEsp;
+    set.Open();
+    const QString observation = QString("Não usar com “álcool”; d'água €. ").repeated(8).left(250);
+    set.Append();
+    set.FieldByName("SUBSTANCIA").setAsString("ÁCIDO D'ÓLEO – Ç");
+    set.FieldByName("OBSERVACAO").setAsString(observation + "passa do tamanho");
+    set.FieldByName("EM_FALTA").setAsString("SN");
+    set.Post();
+    const auto row =
+        database.query("select SUBSTANCIA, OBSERVACAO, EM_FALTA from CONDESP where SUBSTANCIA = ?",
+                       {Value("ÁCIDO D'ÓLEO – Ç")});
+    ASSERT_EQ(row.size(), 1u);
+    EXPECT_EQ(row[0][1].toText(), observation);
+    EXPECT_EQ(row[0][2].toText(), "S");
+
+    dm.FormaFar->Open();
+    dm.FormaFar->Append();
+    dm.FormaFar->FieldByName("FORMAFARMA").setAsString("SUPOSITORIO GLI"); // 15
+    dm.FormaFar->Post();
+    dm.FormaFar->Append();
+    dm.FormaFar->FieldByName("FORMAFARMA").setAsString("COMPRIMIDO REVES"); // 16
+    EXPECT_EQ(dm.FormaFar->FieldByName("FORMAFARMA").AsString(), "COMPRIMIDO REVE");
+    dm.FormaFar->Post();
+    EXPECT_EQ(column("select FORMAFARMA from FORMAFAR where FORMAFARMA starting with 'COMPRIMIDO'"),
+              QStringList{"COMPRIMIDO REVE"});
+}
+
+TEST_F(TableSetTest, DecimalsAreWrittenExactly) {
+    TableSet& set = *dm.Capsulas;
+    set.Open();
+    set.Append();
+    set.FieldByName("VOLUME").setAsString("1234567.123456");
+    set.FieldByName("PESOVAZIA").setAsDecimal(*Decimal::parse("0.1", 6));
+    set.Post();
+    EXPECT_EQ(column("select VOLUME from CAPSULAS where PESOVAZIA = 0.1"), QStringList{"1234567.123456"});
+    EXPECT_THROW(set.FieldByName("VOLUME").setAsString("x"), TableSetError); // not editing
+    set.Edit();
+    EXPECT_THROW(set.FieldByName("VOLUME").setAsString("abc"), ConversionError);
+}
+
+// ---- the server going away in the middle of a write-back ----
+
+TEST_F(TableSetTest, ServerLostInTheMiddleOfAnApplyKeepsEveryChangePending) {
+    TcpRelay server;
+    dm.SQLConnection1.Params.setValue("Database", server.server() + ':' + database.file());
+    TableSet& set = *dm.Estacoes; // written back by its user, so two changes can wait
+    set.Open();
+    set.Edit();
+    set.FieldByName("EMUSO").setAsString("S");
+    set.Post();
+    set.Append();
+    set.FieldByName("ESTACAO").setAsString("02");
+    set.FieldByName("EMUSO").setAsString("S");
+    set.Post();
+    ASSERT_EQ(set.ChangeCount(), 2);
+
+    // Another program holds the key "02": our insert waits on its lock.
+    Connection other;
+    other.open(database.settings());
+    Transaction holding(other);
+    holding.start();
+    {
+        Statement insert(other);
+        insert.prepare(holding, "insert into ESTACOES (ESTACAO) values ('02')");
+        insert.execute(holding);
+    }
+    std::atomic<bool> cut = false, sawItWaiting = false;
+    std::thread serverDies([&] {
+        TestDatabase& watcher = database;
+        for (int i = 0; i < 500 && !cut; ++i) {
+            const auto waiting =
+                watcher.query("select count(*) from MON$STATEMENTS where MON$STATE = 1 and "
+                              "MON$SQL_TEXT starting with 'insert into ESTACOES (ESTACAO, EMUSO'");
+            if (waiting[0][0] != Value(0)) {
+                sawItWaiting = true;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        server.stop();
+        cut = true;
+    });
+    // The update of "01" went through before the insert; the server undoes both.
+    try {
+        set.ApplyUpdates();
+        ADD_FAILURE() << "the write-back should have failed";
+    } catch (const DatabaseError& error) {
+        EXPECT_TRUE(error.connectionLost()) << error.what();
+    }
+    cut = true;
+    serverDies.join();
+    EXPECT_TRUE(sawItWaiting);
+    EXPECT_EQ(set.ChangeCount(), 2);
+    EXPECT_EQ(column("select ESTACAO || EMUSO from ESTACOES order by ESTACAO"), QStringList{"01N"});
+
+    holding.rollback();
+    server.start();
+    EXPECT_EQ(set.ApplyUpdates(), 0);
+    EXPECT_EQ(set.ChangeCount(), 0);
+    EXPECT_EQ(column("select ESTACAO || EMUSO from ESTACOES order by ESTACAO"), (QStringList{"01S", "02S"}));
+}
+
+// ---- the data source ----
+
+TEST_F(TableSetTest, GridsAndEditBoxesFollowTheSetAndEditThroughIt) {
+    TableSet& set = *dm.Capsulas;
+    set.Open();
+    QTableView grid;
+    grid.setModel(set.DS());
+    QLineEdit capsula;
+    QDataWidgetMapper mapper;
+    mapper.setModel(set.DS());
+    mapper.addMapping(&capsula, set.DS()->columnOf("CAPSULA"));
+    QObject::connect(set.DS(), &DataSource::currentRowChanged, &mapper, &QDataWidgetMapper::setCurrentIndex);
+    mapper.toFirst();
+
+    EXPECT_EQ(grid.model()->rowCount(), 7);
+    EXPECT_EQ(set.DS()->index(0, 0).data().toString(), "0.130");
+    EXPECT_EQ(set.DS()->index(0, 0).data(Qt::EditRole).toString(), "0.13");
+    EXPECT_EQ(capsula.text(), "5");
+
+    // A cell edited in the grid goes into the set's edit of that row...
+    EXPECT_TRUE(set.DS()->setData(set.DS()->index(1, 1), "QUATRO"));
+    EXPECT_EQ(set.State(), TableSetState::Edit);
+    EXPECT_EQ(set.RecNo(), 1);
+    EXPECT_EQ(mapper.currentIndex(), 1);
+    EXPECT_EQ(capsula.text(), "QUATRO");
+    // ...and moving to another row posts it, which writes it back.
+    set.DS()->setCurrentRow(3);
+    EXPECT_EQ(set.State(), TableSetState::Browse);
+    EXPECT_EQ(column("select CAPSULA from CAPSULAS where VOLUME = 0.21"), QStringList{"QUATRO"});
+    EXPECT_EQ(set.DS()->index(1, 1).data().toString(), "QUATRO");
+    EXPECT_EQ(mapper.currentIndex(), 3);
+}
+
+} // namespace
