@@ -14,8 +14,9 @@ TReportRunFunction ReportRunFunction = RunEventReport;
 
 namespace {
 
-// The report thread and the raising thread meet here.
-struct TReportThreadStart {
+// The report thread: runs the report while the raising thread waits, and hands it the
+// event handlers through the event slot.
+struct TExceptionThread {
     TReportRun* Run = nullptr;
     std::atomic<const std::function<void()>*> EventSlot{nullptr};
     std::atomic<bool> Done{false};
@@ -28,7 +29,7 @@ void sleepStep() {
     }
 }
 
-void runEventSlot(TReportThreadStart& start) {
+void runEventSlot(TExceptionThread& start) {
     if (const std::function<void()>* handler = start.EventSlot.load()) {
         (*handler)();
         start.EventSlot.store(nullptr);
@@ -36,7 +37,7 @@ void runEventSlot(TReportThreadStart& start) {
 }
 
 void* reportThreadMain(void* argument) {
-    auto& start = *static_cast<TReportThreadStart*>(argument);
+    auto& start = *static_cast<TExceptionThread*>(argument);
     TThreadState& me = ThisThread();
     me.Excluded = true;
     // The raising thread waits for this one: let it run first (ignored without the right).
@@ -79,7 +80,7 @@ bool DispatchException(TDispatchRequest& request) {
     if (!run.Request.Context && run.Request.StackPointer == 0 && !run.Request.FromRawCopy)
         run.Request.StackPointer = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
 
-    TReportThreadStart start;
+    TExceptionThread start;
     start.Run = &run;
     const pid_t raisingThread = me.Id;
     run.RunInRaisingThread = [&start, raisingThread](const std::function<void()>& handler) {

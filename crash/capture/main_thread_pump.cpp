@@ -34,25 +34,15 @@ bool isUserInput(QEvent::Type type) {
     }
 }
 
-// Counts the messages of one step and drops what the user must not do meanwhile.
+// Drops what the user must not do while the report is made.
 class TWaitFilter : public QObject {
-public:
-    int Delivered = 0;
-    int Dropped = 0;
-
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
         if (isUserInput(event->type())) {
             if (event->spontaneous() && event->type() != QEvent::MouseMove) QApplication::beep();
-            ++Dropped;
             return true;
         }
-        if (event->type() == QEvent::Quit) {
-            ++Dropped;
-            return true;
-        }
-        ++Delivered;
-        return false;
+        return event->type() == QEvent::Quit;
     }
 };
 
@@ -63,12 +53,6 @@ void PumpWindowMessages() {
     if (!application || QThread::currentThread() != application->thread()) return;
     TWaitFilter filter;
     application->installEventFilter(&filter);
-    // Qt hands pending messages over in batches; one batch per step, and no more once the
-    // step's share has been delivered.
-    for (int batch = 0; batch < kMessagesPerStep && filter.Delivered < kMessagesPerStep; ++batch) {
-        const int before = filter.Delivered + filter.Dropped;
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        if (filter.Delivered + filter.Dropped == before) break;
-    }
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
     application->removeEventFilter(&filter);
 }
