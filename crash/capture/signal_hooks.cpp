@@ -149,6 +149,10 @@ void EndRaisingThread() {
     TThreadState& me = ThisThread();
     flushStandardOutput();
     if (me.Id == Reporter().MainThreadId) _exit(1);
+    // A framework thread object that never finishes would leave whoever waits for it waiting
+    // for ever, and the framework itself ends the program here: so does the reporter.
+    TDadeviThreadInfo info;
+    if (Reporter().Threads.Find(me.Id, info) && info.FrameworkThread) _exit(1);
     if (me.ThreadExitArmed) siglongjmp(me.ThreadExit, 1);
     // A thread that did not start through the thread hook: end just this thread.
     syscall(SYS_exit, 1);

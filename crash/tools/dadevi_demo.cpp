@@ -15,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QThread>
 #include <QTimer>
 
 #include <atomic>
@@ -179,6 +180,22 @@ int raiseInEventHandler(int argc, char** argv) {
     return application.exec();
 }
 
+// A framework thread whose run throws: caught only by the framework's own thread wrapper.
+class ThrowingThread : public QThread {
+protected:
+    void run() override {
+        announce("framework-thread");
+        RaiseUncaught();
+    }
+};
+
+int raiseInFrameworkThread() {
+    ThrowingThread thread;
+    thread.start();
+    thread.wait();
+    return 0;
+}
+
 void eightThreads() {
     constexpr int kThreads = 8;
     std::barrier start(kThreads);
@@ -283,6 +300,7 @@ int main(int argc, char** argv) {
              eightThreads();
              return 0;
          }},
+        {"framework-thread", [] { return raiseInFrameworkThread(); }},
         {"eabort",
          [] {
              announce("eabort");

@@ -138,6 +138,9 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"stack-overflow-thread", 1, "unhandled", "EStackOverflow", 0, true, "OverflowStack", ""},
         FaultCase{"in-event-handler", 1, "unhandled", "std::runtime_error", 1, false, "RaiseUncaught",
                   "uncaught"},
+        // Caught only by the framework's thread wrapper, which would end the program itself.
+        FaultCase{"framework-thread", 1, "unhandled", "std::runtime_error", 1, false, "RaiseUncaught",
+                  "uncaught"},
         FaultCase{"eabort", 0, "", "", 1, false, "", ""},
         // Reported: KeepSafeCallPrefixed is on by default.
         FaultCase{"safecall-prefixed", 1, "unhandled", "std::runtime_error", 1, false,
