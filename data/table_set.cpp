@@ -12,8 +12,8 @@
 #include <QRegularExpression>
 #include <algorithm>
 
-// A row of the cache. `original` holds the values as last read from the database,
-// which a change finds its row by.
+// A row of the cache. While a change of it is pending, `original` holds its values
+// as last read from the database, which the change finds it by.
 struct TableSet::Row {
     std::vector<Value> values;
     std::vector<Value> original;
@@ -182,7 +182,6 @@ void TableSet::loadRows(int position) {
     rows.reserve(fetched.size());
     for (auto& values : fetched) {
         auto row = std::make_shared<Row>();
-        row->original = values;
         row->values = std::move(values);
         rows.push_back(std::move(row));
     }
@@ -284,11 +283,11 @@ void TableSet::Post() {
         failPost(TableSetError(QString("Field '%1' must have a value").arg(defs_[i].name)));
     }
     const std::shared_ptr<Row>& row = rows_[current_];
-    row->values = buffer_;
     if (state_ == TableSetState::Insert)
         log_.push_back({Change::Kind::Insert, row, {}});
     else
-        recordEdit(row);
+        recordEdit(row); // before the row takes the new values: it keeps the old ones
+    row->values = buffer_;
     buffer_.clear();
     modified_ = false;
     state_ = TableSetState::Browse;
@@ -345,12 +344,15 @@ TableSet::Change* TableSet::pendingChange(const Row* row) {
 
 void TableSet::recordEdit(const std::shared_ptr<Row>& row) {
     // A row already pending (inserted or changed) is sent with its latest values.
-    if (!pendingChange(row.get())) log_.push_back({Change::Kind::Modify, row, {}});
+    if (pendingChange(row.get())) return;
+    row->original = row->values;
+    log_.push_back({Change::Kind::Modify, row, {}});
 }
 
 void TableSet::recordDelete(const std::shared_ptr<Row>& row) {
     Change* change = pendingChange(row.get());
     if (!change) {
+        row->original = row->values;
         log_.push_back({Change::Kind::Delete, row, {}});
     } else if (change->kind == Change::Kind::Insert) {
         // Never reached the database: nothing to undo there.
@@ -477,7 +479,7 @@ int TableSet::ApplyUpdates(int maxErrors) {
             pending.push_back(log_[i]);
             continue;
         }
-        log_[i].row->original = log_[i].row->values; // now what the database holds
+        log_[i].row->original.clear(); // the database holds its values now
     }
     log_ = std::move(pending);
     return failures;
