@@ -58,8 +58,8 @@ void TDM::DataModuleCreate() {
                                    configuracao().IPServidor + ":C:\\quelvora\\dados\\quelvora.bd");
 }
 
-std::int64_t TDM::ExecutaComando(const QString& sql) {
-    return executeStatement(SQLConnection1.connection(), sql);
+std::int64_t TDM::ExecutaComando(const QString& sql, const std::vector<Value>& parameters) {
+    return executeStatement(SQLConnection1.connection(), sql, parameters);
 }
 
 void TDM::FormaFarPostError(TableSet&, const TableSetError& E) {

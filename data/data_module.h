@@ -64,8 +64,8 @@ public:
     void DataModuleCreate();
 
     // Runs one statement that returns no rows, committed by itself; returns the rows
-    // it affected.
-    std::int64_t ExecutaComando(const QString& sql);
+    // it affected. Values typed by the user go in `parameters`, one per "?".
+    std::int64_t ExecutaComando(const QString& sql, const std::vector<Value>& parameters = {});
 
     // Show a post that a set refused in a message box; the refusal then goes on to
     // the caller of the post.

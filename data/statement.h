@@ -9,7 +9,6 @@
 #include <memory>
 #include <vector>
 
-
 // A column of a statement's result, as the server describes it.
 struct Column {
     QString name;     // the name the statement gives it (its alias)
