@@ -3,7 +3,8 @@
 //   FAULT     name, thread (the thread that raises the fault)
 //   EVENT     kind (unhandled or handled), class, message, thread (the record's), runner
 //             (the thread the handler runs in), address
-//   STACK     index, kind, address, module, unit, class, procedure, line (first entries)
+//   STACK     index, kind, address, module, unit, class, procedure, line (the first 16
+//             entries that are not hidden duplicates)
 //   THREAD-EXIT code (a worker thread's exit code)
 //   END       (the program went on to its end)
 // The statement that raises each fault is marked "fault-line: NAME" for the tests.
@@ -64,9 +65,12 @@ void printRecord(const char* kind, TDadeviExceptionRecord& record) {
               "\tthread=" + std::to_string(record.ThreadId) + "\trunner=" + std::to_string(gettid()) +
               "\taddress=" + hex(record.ExceptionAddress));
     const TDadeviStackList& stack = *record.CallStack;
-    for (std::size_t i = 0; i < stack.size() && i < 16; ++i) {
+    // The first entries a report shows: hidden duplicates (kind 0) are left out.
+    int shown = 0;
+    for (std::size_t i = 0; i < stack.size() && shown < 16; ++i) {
         const TDadeviStackEntry& entry = stack[i];
         if (entry.Kind == ekNothing) continue;
+        ++shown;
         const std::string module =
             entry.Module ? entry.Module->FileName.substr(entry.Module->FileName.rfind('/') + 1) : "";
         printLine("STACK\tindex=" + std::to_string(i) + "\tkind=" + std::to_string(entry.Kind) +

@@ -77,7 +77,7 @@ void PrintTo(const FaultCase& c, std::ostream* out) {
 
 class DemoFault : public testing::TestWithParam<FaultCase> {};
 
-// Entries of the call stack searched for the faulting function.
+// Entries of the call stack searched for the faulting function (hidden duplicates aside).
 constexpr int kFirstEntries = 10;
 
 TEST_P(DemoFault, IsCapturedOnceInItsThreadWithItsSourceLine) {
@@ -106,8 +106,9 @@ TEST_P(DemoFault, IsCapturedOnceInItsThreadWithItsSourceLine) {
 
     const int line = expected.Marker.empty() ? 0 : markedLine(expected.Marker);
     bool found = false;
+    int shown = 0;
     for (const Record& entry : recordsOf(records, "STACK")) {
-        if (std::stoi(entry.Values.at("index")) >= kFirstEntries) break;
+        if (++shown > kFirstEntries) break;
         if (entry.Values.at("unit") == "dadevi_demo.cpp" &&
             entry.Values.at("procedure") == expected.Procedure &&
             (line == 0 || std::stoi(entry.Values.at("line")) == line))
