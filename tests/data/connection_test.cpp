@@ -169,7 +169,7 @@ TEST(Connection, ExecutaComandoReturnsTheRowsAffectedAndCommits) {
     EXPECT_EQ(dm.ExecutaComando("delete from CAPSULAS where VOLUME > 0.5"), 2);
     EXPECT_EQ(dm.ExecutaComando("insert into UNIDADES values ('kg')"), 1);
     EXPECT_EQ(dm.ExecutaComando("update UNIDADES set UNIDADE = 'x' where 1 = 0"), 0);
-    EXPECT_EQ(dm.ExecutaComando("delete from UNIDADES where UNIDADE = ?", {Value("g' or ''='")}), 0);
+    EXPECT_EQ(dm.ExecutaComando("delete from UNIDADES where UNIDADE = ?", {Value("g'--")}), 0);
     // Another attachment sees it all: each statement was committed by itself.
     EXPECT_EQ(database.query("select count(*) from CAPSULAS where CAPSULA like '%x'")[0][0], Value(5));
     EXPECT_EQ(database.query("select count(*) from UNIDADES where UNIDADE = 'kg'")[0][0], Value(1));
