@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QDataWidgetMapper>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QTableView>
@@ -27,7 +28,10 @@ namespace {
 
 class TableSetTest : public ::testing::Test {
 protected:
-    TableSetTest() { database.pointAt(dm.SQLConnection1); }
+    TableSetTest() {
+        database.pointAt(dm.SQLConnection1);
+        QLocale::setDefault(QLocale::c()); // the separators the expected texts are written with
+    }
 
     QStringList column(const QString& sql) {
         QStringList values;
