@@ -1,5 +1,6 @@
 #include "crash/report/report_items.h"
 
+#include "crash/report/general_section.h"
 #include "crash/report/log_item.h"
 
 namespace {
@@ -35,8 +36,17 @@ bool WriteItem(std::string& report, std::string_view number, std::string_view va
 
 bool InsertGroupAfterGeneral(std::string& report, std::string_view group, std::string_view callStackTitle) {
     const std::string crlf(kCrLf);
-    const std::size_t at = report.find(crlf + crlf + std::string(callStackTitle) + ":" + crlf);
-    if (at == std::string::npos) return false;
-    report.insert(at + crlf.size(), crlf + std::string(group));
+    const std::size_t callStack = report.find(crlf + crlf + std::string(callStackTitle) + ":" + crlf);
+    if (callStack == std::string::npos) return false;
+    // Groups inserted before carry the number 8; the general section ends where the first begins.
+    const std::size_t inserted = report.find(crlf + "  " + std::to_string(kDadeviCustomGroupNumber) + ".1 ");
+    if (inserted < callStack) {
+        const std::size_t header = report.rfind(crlf + crlf, inserted);
+        if (header != std::string::npos) {
+            report.insert(header + 2 * crlf.size(), std::string(group) + crlf);
+            return true;
+        }
+    }
+    report.insert(callStack + crlf.size(), crlf + std::string(group));
     return true;
 }

@@ -37,13 +37,13 @@ std::string TReportTable::Text(std::string_view title) const {
 
     const std::string crlf(kCrLf);
     const std::string dashes = std::string(rowWidth, '-') + crlf;
-    auto row = [&](const std::vector<std::string>& cells) {
+    auto row = [&](const std::vector<std::string>& cells, bool heading = false) {
         std::string line = "|";
         for (std::size_t c = 0; c < widths.size(); ++c) {
             std::string cell = cells[c];
             if (cell.size() < widths[c])
-                cell = Columns_[c].ZeroPadded ? std::string(widths[c] - cell.size(), '0') + cell
-                                              : cell + std::string(widths[c] - cell.size(), ' ');
+                cell = Columns_[c].ZeroPadded && !heading ? std::string(widths[c] - cell.size(), '0') + cell
+                                                          : cell + std::string(widths[c] - cell.size(), ' ');
             line += cell + "|";
         }
         return line + crlf;
@@ -52,7 +52,7 @@ std::string TReportTable::Text(std::string_view title) const {
     std::vector<std::string> headings;
     for (const TColumn& column : Columns_)
         headings.push_back(column.Heading);
-    std::string text = std::string(title) + ":" + crlf + dashes + row(headings) + dashes;
+    std::string text = std::string(title) + ":" + crlf + dashes + row(headings, true) + dashes;
     for (std::size_t r = 0; r < Rows_.size(); ++r) {
         if (!Rows_[r].Title) {
             text += row(Rows_[r].Cells);

@@ -17,7 +17,7 @@ public:
     struct TColumn {
         std::string Heading;
         std::size_t MinWidth = 0;
-        bool ZeroPadded = false; // cells are right-aligned with zeros to the column width
+        bool ZeroPadded = false; // data cells are right-aligned with zeros to the column width
     };
 
     explicit TReportTable(std::vector<TColumn> columns);

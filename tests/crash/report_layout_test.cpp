@@ -132,6 +132,7 @@ TEST(ReportTableTest, ZeroPadsHandlesToTheColumnWidth) {
     const std::string text = table.Text("Modules Information");
     EXPECT_NE(text.find("|7F12AB000|libc.so.6|\r\n"), std::string::npos);
     EXPECT_NE(text.find("|000400000|tabelas  |\r\n"), std::string::npos);
+    EXPECT_NE(text.find("|Handle   |Name     |\r\n"), std::string::npos);
 }
 
 TEST(ReportTableTest, AnEmptySectionHeaderIsTheTitleAndDashesOneLonger) {
