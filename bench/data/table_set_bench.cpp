@@ -25,9 +25,9 @@ double millisecondsOf(const std::function<void()>& work) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+// The best run: the machine is shared, and interference only ever adds time.
+double best(const std::vector<double>& values) {
+    return *std::min_element(values.begin(), values.end());
 }
 
 void check(const ISC_STATUS* status) {
@@ -174,12 +174,12 @@ int main(int argc, char** argv) {
         }));
     }
 
-    std::printf("%d runs each, medians in milliseconds\n", runs);
+    std::printf("%d runs each, best run in milliseconds\n", runs);
     for (const Measure& m : opens)
-        std::printf("%-46s table set %7.2f  raw fetch %7.2f  ratio %.2f\n", m.what, median(m.ours),
-                    median(m.raw), median(m.ours) / median(m.raw));
+        std::printf("%-46s table set %7.2f  raw fetch %7.2f  ratio %.2f\n", m.what, best(m.ours), best(m.raw),
+                    best(m.ours) / best(m.raw));
     std::printf("%-46s table set %7.2f  raw        %7.2f  ratio %.2f\n",
-                "post with write-back, TabPoso 1,000 rows", median(postOurs), median(postRaw),
-                median(postOurs) / median(postRaw));
+                "post with write-back, TabPoso 1,000 rows", best(postOurs), best(postRaw),
+                best(postOurs) / best(postRaw));
     return 0;
 }
