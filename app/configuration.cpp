@@ -1,5 +1,6 @@
 #include "configuration.h"
 
+#include "ascii_case.h"
 #include "cp1252.h"
 #include "errors.h"
 #include "message_box.h"
@@ -24,7 +25,7 @@ QString pastaDoPrograma() {
 }
 
 bool modoGrama() {
-    return configuracao().ModoConversao.toUpper() == "UI/G";
+    return upperCaseAscii(configuracao().ModoConversao) == "UI/G";
 }
 
 namespace {

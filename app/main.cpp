@@ -1,5 +1,6 @@
 #include "app/exception_handler.h"
 #include "app/main_window.h"
+#include "data/data_module.h"
 
 #include <QTimer>
 
@@ -25,6 +26,11 @@ static void quitWhenShownIfAsked(TFormTabelas& window) {
 int main(int argc, char* argv[]) {
     TabelasApplication app(argc, argv);
     app.setApplicationName("Tabelas");
+
+    // The data module reads the configuration and prepares the connection; an error
+    // there skips the rest of its creation step, and the program goes on starting.
+    TDM dataModule;
+    protegido([&dataModule] { dataModule.DataModuleCreate(); });
 
     TFormTabelas window;
     window.FormCreate();

@@ -63,6 +63,8 @@ TFormTabelas::TFormTabelas(QWidget* parent) : QWidget(parent) {
     BotSair->setLayoutDirection(Qt::RightToLeft); // its picture goes to the right of the caption
     connect(BotSair, &QPushButton::clicked, this, &TFormTabelas::BotSairClick);
 
+    criaPainelLogin();
+
     cancelButton_ = BotSair;
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, this, &TFormTabelas::pressCancelButton);
@@ -130,10 +132,6 @@ void TFormTabelas::FormActivate() {
     }
     DesabilitaMenu();
     AbreLogin();
-}
-
-void TFormTabelas::AbreLogin() {
-    // The login panel opens here; until it exists the menu stays disabled.
 }
 
 void TFormTabelas::closeEvent(QCloseEvent* event) {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QWidget>
 
@@ -23,20 +25,40 @@ public:
     void setCancelButton(QPushButton* button) { cancelButton_ = button; }
     QPushButton* cancelButton() const { return cancelButton_; }
 
+    // The login (login.cpp).
+    QFrame* PainelLogin = nullptr;
+    QLabel* Panel48 = nullptr;
+    QFrame* Bevel10 = nullptr;
+    QLabel* Label216 = nullptr;
+    QLabel* Label217 = nullptr;
+    QLineEdit* EditNome = nullptr;
+    QLineEdit* EditSenhaU = nullptr;
+    QPushButton* BotOkSenha = nullptr;
+    QPushButton* BotCancSenha = nullptr;
+    QString UsuarioEstacao; // up to 60 characters
+    QString EstacaoAtual;   // up to 2 characters
+
+    void AbreLogin();
+    void VerificaLogin();
+    QString SelecionaEstacao();
+
 signals:
     // The activation steps have run.
     void activated();
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void FormActivate();
     void FormClose();
     void BotSairClick();
-    void AbreLogin();
     void pressCancelButton();
+    void criaPainelLogin();
+    void BotOkSenhaClick();
+    void BotCancSenhaClick();
 
     QList<QPushButton*> menuButtons_;
     QPushButton* cancelButton_ = nullptr;
