@@ -54,6 +54,9 @@ void Connection::open(const ConnectionSettings& settings) {
     if (!settings.role.isEmpty()) addText(dpb, isc_dpb_sql_role_name, settings.role.toUtf8());
     if (!settings.characterSet.isEmpty()) addText(dpb, isc_dpb_lc_ctype, settings.characterSet.toUtf8());
     addNumber(dpb, isc_dpb_sql_dialect, settings.dialect);
+    // A server address that doesn't answer fails the access after this many seconds
+    // instead of holding the window for the system's much longer TCP timeout.
+    addNumber(dpb, isc_dpb_connect_timeout, 15);
 
     const QByteArray database = settings.database.toLocal8Bit();
     ISC_STATUS_ARRAY status{};
