@@ -59,13 +59,18 @@ int main(int argc, char** argv) {
     baselineProgram =
         baselineProgram.substr(0, baselineProgram.rfind('/') + 1) + "dadevi-raise-bench-baseline";
     const std::string command = baselineProgram + " --measure " + std::to_string(iterations);
-    FILE* child = popen(command.c_str(), "r");
-    double baseline = 0;
-    if (!child || std::fscanf(child, "%lf", &baseline) != 1 || pclose(child) != 0 || baseline <= 0) {
-        std::fprintf(stderr, "cannot run %s\n", baselineProgram.c_str());
-        return 1;
+    // Interleaved, best of three each, so that a busy moment of the machine hits both alike.
+    double baseline = 1e30, hooked = 1e30;
+    for (int turn = 0; turn < 3; ++turn) {
+        FILE* child = popen(command.c_str(), "r");
+        double measured = 0;
+        if (!child || std::fscanf(child, "%lf", &measured) != 1 || pclose(child) != 0 || measured <= 0) {
+            std::fprintf(stderr, "cannot run %s\n", baselineProgram.c_str());
+            return 1;
+        }
+        baseline = std::min(baseline, measured);
+        hooked = std::min(hooked, measure(iterations));
     }
-    const double hooked = measure(iterations);
     std::printf("caught throw without the raise hook: %8.1f ns\n", baseline);
     std::printf("caught throw with the raise hook:    %8.1f ns\n", hooked);
     std::printf("ratio (target at most 2):            %8.2f\n", hooked / baseline);

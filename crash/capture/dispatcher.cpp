@@ -77,7 +77,9 @@ bool DispatchException(TDispatchRequest& request) {
     run.MainThread = me.Id == state.MainThreadId;
     std::uintptr_t low = 0;
     CurrentStackBounds(low, run.StackEnd);
-    if (!run.Request.Context && run.Request.StackPointer == 0 && !run.Request.FromRawCopy)
+    // Without registers or a stack pointer of the raise, the stack is traced from here (also
+    // the fallback when the raw stack copy belongs to another exception by now).
+    if (!run.Request.Context && run.Request.StackPointer == 0)
         run.Request.StackPointer = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
 
     TExceptionThread start;

@@ -12,27 +12,6 @@ TThreadState& ThisThread() {
     return state;
 }
 
-bool RunGuarded(const std::function<void()>& step) noexcept {
-    TThreadState& me = ThisThread();
-    sigjmp_buf recovery;
-    sigjmp_buf* const outer = me.FaultRecovery;
-    // The step may fault in a signal handler of its own thread, so the mask is saved too.
-    if (sigsetjmp(recovery, 1) != 0) {
-        me.FaultRecovery = outer;
-        return false;
-    }
-    me.FaultRecovery = &recovery;
-    bool done = false;
-    try {
-        step();
-        done = true;
-    } catch (...) {
-        // On purpose: failures of the reporter's own steps never reach the program.
-    }
-    me.FaultRecovery = outer;
-    return done;
-}
-
 void CurrentStackBounds(std::uintptr_t& low, std::uintptr_t& high) {
     TThreadState& me = ThisThread();
     if (me.StackHigh == 0) {

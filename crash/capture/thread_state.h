@@ -7,7 +7,6 @@
 #include <atomic>
 #include <csetjmp>
 #include <cstdint>
-#include <functional>
 #include <sys/types.h>
 #include <typeinfo>
 
@@ -53,7 +52,28 @@ TThreadState& ThisThread();
 
 // Runs a step of the reporter that must not take the program down: an exception escaping it
 // is swallowed, and a fault (a signal) inside it returns here. False when it failed.
-bool RunGuarded(const std::function<void()>& step) noexcept;
+// A template, so that the raise path allocates nothing for it.
+template <typename Step> bool RunGuarded(Step&& step) noexcept {
+    TThreadState& me = ThisThread();
+    sigjmp_buf recovery;
+    sigjmp_buf* const outer = me.FaultRecovery;
+    // The mask is not saved (no system call on every raise): the fault handlers block nothing
+    // (SA_NODEFER, empty mask), so the mask is the same when a fault returns here.
+    if (sigsetjmp(recovery, 0) != 0) {
+        me.FaultRecovery = outer;
+        return false;
+    }
+    me.FaultRecovery = &recovery;
+    bool done = false;
+    try {
+        step();
+        done = true;
+    } catch (...) {
+        // On purpose: failures of the reporter's own steps never reach the program.
+    }
+    me.FaultRecovery = outer;
+    return done;
+}
 
 // The calling thread's stack bounds (cached per thread).
 void CurrentStackBounds(std::uintptr_t& low, std::uintptr_t& high);

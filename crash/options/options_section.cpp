@@ -65,14 +65,37 @@ void appendAligned(std::string& file, std::size_t alignment) {
 } // namespace
 
 std::optional<std::string> ReadOptionsSection(const std::string& path) {
-    const std::string file = readFile(path);
-    const ElfView elf(file);
-    const int index = elf.Find(kDadeviOptionsSection);
-    if (index < 0) return std::nullopt;
-    const Elf64_Shdr& section = elf.Sections[index];
-    if (section.sh_offset > file.size() || file.size() - section.sh_offset < section.sh_size)
-        throw std::runtime_error("truncated ELF file");
-    return file.substr(section.sh_offset, section.sh_size);
+    // Only the headers, the name table and the section are read: start-up must not read a
+    // program file full of debug information.
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot open " + path);
+    in.seekg(0, std::ios::end);
+    const auto fileSize = static_cast<std::uint64_t>(in.tellg());
+    auto readRange = [&](std::uint64_t offset, std::uint64_t size) {
+        if (offset > fileSize || fileSize - offset < size) throw std::runtime_error("truncated ELF file");
+        std::string bytes(size, '\0');
+        in.seekg(static_cast<std::streamoff>(offset));
+        if (!in.read(bytes.data(), static_cast<std::streamsize>(size)))
+            throw std::runtime_error("cannot read " + path);
+        return bytes;
+    };
+    const auto header =
+        readAt<Elf64_Ehdr>(readRange(0, std::min<std::uint64_t>(fileSize, sizeof(Elf64_Ehdr))), 0);
+    if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64)
+        throw std::runtime_error("not a 64-bit ELF file");
+    if (header.e_shentsize != sizeof(Elf64_Shdr) || header.e_shnum == 0 ||
+        header.e_shstrndx >= header.e_shnum)
+        throw std::runtime_error("ELF file without usable section headers");
+    const std::string table = readRange(header.e_shoff, std::uint64_t{header.e_shnum} * sizeof(Elf64_Shdr));
+    const auto names = readAt<Elf64_Shdr>(table, header.e_shstrndx * sizeof(Elf64_Shdr));
+    const std::string nameBytes = readRange(names.sh_offset, names.sh_size);
+    for (unsigned i = 0; i < header.e_shnum; ++i) {
+        const auto section = readAt<Elf64_Shdr>(table, i * sizeof(Elf64_Shdr));
+        if (section.sh_name < nameBytes.size() &&
+            std::strcmp(nameBytes.c_str() + section.sh_name, kDadeviOptionsSection) == 0)
+            return readRange(section.sh_offset, section.sh_size);
+    }
+    return std::nullopt;
 }
 
 void WriteOptionsSection(const std::string& path, const std::string& bytes) {
