@@ -299,6 +299,17 @@ int main(int argc, char** argv) {
              RaiseUncaught();
              return 0;
          }},
+        {"fault-in-event-handler",
+         [] {
+             DadeviGlobalHandlers.ExceptionNotify = [](TDadeviExceptionRecord& record, bool&) {
+                 printRecord("unhandled", record);
+                 printLine("HANDLER-FAULTS");
+                 WriteThroughNull();
+             };
+             announce("fault-in-event-handler");
+             RaiseUncaught();
+             return 0;
+         }},
         {"eight-threads",
          [] {
              eightThreads();

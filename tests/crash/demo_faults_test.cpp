@@ -139,6 +139,9 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"stack-overflow-thread", 1, "unhandled", "EStackOverflow", 0, true, "OverflowStack", ""},
         FaultCase{"in-event-handler", 1, "unhandled", "std::runtime_error", 1, false, "RaiseUncaught",
                   "uncaught"},
+        // The handler's fault stays inside the reporter.
+        FaultCase{"fault-in-event-handler", 1, "unhandled", "std::runtime_error", 1, false, "RaiseUncaught",
+                  "uncaught"},
         // Caught only by the framework's thread wrapper, which would end the program itself.
         FaultCase{"framework-thread", 1, "unhandled", "std::runtime_error", 1, false, "RaiseUncaught",
                   "uncaught"},
@@ -152,12 +155,17 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
-TEST(DemoFaults, ExceptionInsideAnEventHandlerIsSwallowed) {
-    const ChildResult result = runDemo("in-event-handler");
-    const std::vector<Record> records = parseOutput(result.Output);
-    EXPECT_EQ(recordsOf(records, "HANDLER-THROWS").size(), 1u);
-    EXPECT_EQ(recordsOf(records, "EVENT").size(), 1u) << "the handler's own exception is not reported";
-    EXPECT_EQ(result.Signal, 0) << "the handler's exception never reaches the program";
+TEST(DemoFaults, ExceptionOrFaultInsideAnEventHandlerIsSwallowed) {
+    for (const auto& [fault, said] : {std::pair{"in-event-handler", "HANDLER-THROWS"},
+                                      std::pair{"fault-in-event-handler", "HANDLER-FAULTS"}}) {
+        const ChildResult result = runDemo(fault);
+        const std::vector<Record> records = parseOutput(result.Output);
+        EXPECT_EQ(recordsOf(records, said).size(), 1u) << fault;
+        EXPECT_EQ(recordsOf(records, "EVENT").size(), 1u)
+            << fault << ": the handler's own failure is not reported";
+        EXPECT_EQ(result.Signal, 0) << fault << ": the handler's failure never reaches the program";
+        EXPECT_EQ(result.ExitCode, 1) << fault;
+    }
 }
 
 // Eight threads throwing at once: eight runs, one after the other, each in its thread.
