@@ -10,6 +10,8 @@ void TSQLQuery::Open() {
 }
 
 void TSQLQuery::Close() {
+    // The next user sets a statement of its own, and its parameters with it.
+    Params.clear();
     active_ = false;
     columns_.clear();
     rows_.clear();

@@ -15,7 +15,7 @@ public:
     explicit TSQLQuery(TSQLConnection& connection) : connection_(connection) {}
 
     QString SQL;               // set while closed
-    std::vector<Value> Params; // values of the "?" in SQL, in order
+    std::vector<Value> Params; // values of the "?" in SQL, in order; Close clears them
 
     void Open();
     void Close();
