@@ -24,3 +24,4 @@ list(APPEND DADEVI_SOURCES
     report/user_items.cpp
 )
 list(APPEND DADEVI_LIBRARIES PkgConfig::CAPSTONE)
+include(${CMAKE_CURRENT_LIST_DIR}/../log/log.cmake)

@@ -1,0 +1,49 @@
+#include "crash/log/log_rules.h"
+
+#include "crash/log/log_file.h"
+
+#include <charconv>
+#include <cstdio>
+
+bool CheckDuplicate(const std::string& logFileName, std::string_view reportId, bool count,
+                    std::string& error) {
+    TLogFile log;
+    if (!log.Open(logFileName)) {
+        error = log.Error();
+        return false;
+    }
+    const int index = log.FindByItem(kIdItem, reportId);
+    if (index < 0) return false;
+    if (count) {
+        const std::string stored = log.ReadItem(index, kCountItem).value_or("");
+        int number = 0;
+        const auto [end, failure] = std::from_chars(stored.data(), stored.data() + stored.size(), number);
+        if (failure != std::errc() || end != stored.data() + stored.size() || number < 1) number = 1;
+        log.WriteItem(index, kCountItem, std::to_string(number + 1));
+        if (!log.Write()) error = log.Error();
+    }
+    return true;
+}
+
+bool DeleteLogOnVersionChange(const std::string& logFileName, std::string_view programVersion) {
+    TLogFile log;
+    if (!log.Open(logFileName) || log.Count() == 0) return false;
+    if (log.ReadItem(log.Count() - 1, kVersionItem).value_or("") == programVersion) return false;
+    return std::remove(logFileName.c_str()) == 0;
+}
+
+bool SaveReportToLog(const std::string& logFileName, std::string_view report, int maxReports,
+                     std::string& error, std::string* wholeLog) {
+    TLogFile log;
+    if (!log.Open(logFileName)) {
+        error = log.Error();
+        return false;
+    }
+    log.Add(report, maxReports);
+    if (wholeLog != nullptr) *wholeLog = log.Text();
+    if (!log.Write()) {
+        error = log.Error();
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,273 @@
+// The log file of reports: reading, limits, items, duplicates, the version rule, file
+// names, and a log that must not be written over.
+#include "crash/log/log_file.h"
+#include "crash/log/log_file_name.h"
+#include "crash/log/log_rules.h"
+#include "crash/report/report_id.h"
+#include "log_test_reports.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A report as the log file holds it: its last line, then three empty lines.
+std::string Stored(std::string report) {
+    while (report.ends_with("\r\n"))
+        report.resize(report.size() - 2);
+    return report + "\r\n\r\n\r\n\r\n";
+}
+
+class LogFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/dadevi-log-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        Folder = pattern;
+        Log = Folder + "/tabelas.dlf";
+    }
+    void TearDown() override { fs::remove_all(Folder); }
+
+    static std::string Read(const std::string& fileName) {
+        std::ifstream file(fileName, std::ios::binary);
+        std::ostringstream text;
+        text << file.rdbuf();
+        return text.str();
+    }
+    static void WriteRaw(const std::string& fileName, const std::string& text) {
+        std::ofstream(fileName, std::ios::binary) << text;
+    }
+    std::vector<int> Numbers() const {
+        TLogFile log;
+        EXPECT_TRUE(log.Open(Log)) << log.Error();
+        std::vector<int> numbers;
+        for (std::size_t i = 0; i < log.Count(); ++i)
+            numbers.push_back(TestReportNumber(log.Report(i)));
+        return numbers;
+    }
+
+    std::string Folder;
+    std::string Log;
+};
+
+TEST_F(LogFileTest, KeepsTheNewestReportsUpToTheLimit) {
+    for (int number = 1; number <= 33; ++number) {
+        std::string error;
+        ASSERT_TRUE(SaveReportToLog(Log, TestReport(number), 32, error)) << error;
+    }
+    const std::vector<int> numbers = Numbers();
+    ASSERT_EQ(numbers.size(), 32u);
+    EXPECT_EQ(numbers.front(), 2);
+    EXPECT_EQ(numbers.back(), 33);
+}
+
+TEST_F(LogFileTest, StoresEachReportFollowedByThreeEmptyLinesAndReadsItBackUnchanged) {
+    const std::string first = TestReport(1), second = TestReport(2);
+    std::string error;
+    ASSERT_TRUE(SaveReportToLog(Log, first, 32, error)) << error;
+    ASSERT_TRUE(SaveReportToLog(Log, second, 32, error)) << error;
+    EXPECT_EQ(Read(Log), Stored(first) + Stored(second));
+    TLogFile log;
+    ASSERT_TRUE(log.Open(Log));
+    EXPECT_EQ(log.Text(), Read(Log));
+}
+
+TEST_F(LogFileTest, ReadsLoneLineEndsAndRewritesThemAsCrLf) {
+    std::string text = Stored(TestReport(1)) + Stored(TestReport(2));
+    const std::string expected = text;
+    std::string lone;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) lone += text[i];
+    struct {
+        const char* Case;
+        std::string Content;
+    } const cases[] = {
+        {"line feeds", lone},
+        {"carriage returns",
+         [&] {
+             std::string cr = lone;
+             std::replace(cr.begin(), cr.end(), '\n', '\r');
+             return cr;
+         }()},
+        {"no end after the last report", expected.substr(0, expected.size() - 6)},
+    };
+    for (const auto& c : cases) {
+        WriteRaw(Log, c.Content);
+        TLogFile log;
+        ASSERT_TRUE(log.Open(Log)) << c.Case;
+        EXPECT_EQ(log.Count(), 2u) << c.Case;
+        ASSERT_TRUE(log.Write()) << c.Case;
+        EXPECT_EQ(Read(Log), expected) << c.Case;
+    }
+}
+
+TEST_F(LogFileTest, SkipsPiecesWithoutATableAndExtraLineEnds) {
+    WriteRaw(Log, "notes written by hand\r\n\r\n\r\n\r\n" + TestReport(1) + "\r\n\r\n\r\n\r\n\r\n\r\n" +
+                      TestReport(2) + "\r\n\r\n\r\n");
+    EXPECT_EQ(Numbers(), (std::vector<int>{1, 2}));
+}
+
+TEST_F(LogFileTest, FindsReadsAndWritesItemsOfStoredReports) {
+    for (int number = 1; number <= 3; ++number) {
+        std::string error;
+        ASSERT_TRUE(SaveReportToLog(Log, TestReport(number), 32, error)) << error;
+    }
+    TLogFile log;
+    ASSERT_TRUE(log.Open(Log));
+    const std::string id = ComputeReportId("EReport2", {});
+    EXPECT_EQ(log.FindByItem("2.7", id), 1);
+    EXPECT_EQ(log.FindByItem("2.7", "0000"), -1);
+    EXPECT_EQ(log.FindByItem("2.5", "EReport3"), 2);
+    EXPECT_EQ(log.ReadItem(1, "2.6"), "Report number 2.");
+    ASSERT_TRUE(log.WriteItem(1, "2.10", "Seen: twice"));
+    EXPECT_EQ(log.ReadItem(1, "2.10"), "Seen: twice");
+    EXPECT_EQ(log.FindByItem("2.10", "Seen: twice"), 1);
+    EXPECT_FALSE(log.WriteItem(7, "2.10", "x"));
+}
+
+TEST_F(LogFileTest, CountsADuplicateInTheStoredReportInsteadOfSavingIt) {
+    const std::string report = TestReport(1);
+    const std::string id = ComputeReportId("EReport1", {});
+    std::string error;
+    EXPECT_FALSE(CheckDuplicate(Log, id, true, error)) << "an absent log holds no duplicate";
+    ASSERT_TRUE(SaveReportToLog(Log, report, 32, error)) << error;
+    EXPECT_TRUE(CheckDuplicate(Log, id, true, error));
+    TLogFile log;
+    ASSERT_TRUE(log.Open(Log));
+    EXPECT_EQ(log.Count(), 1u);
+    EXPECT_EQ(log.ReadItem(0, "2.8"), "2");
+    EXPECT_TRUE(CheckDuplicate(Log, id, false, error));
+    ASSERT_TRUE(log.Open(Log));
+    EXPECT_EQ(log.ReadItem(0, "2.8"), "2") << "checking without counting leaves the count";
+    EXPECT_FALSE(CheckDuplicate(Log, ComputeReportId("EReport2", {}), true, error));
+}
+
+TEST_F(LogFileTest, ACountThatIsNoNumberCountsAsOne) {
+    for (const char* stored : {"", "many", "-4", "0"}) {
+        std::string error;
+        fs::remove(Log);
+        ASSERT_TRUE(SaveReportToLog(Log, TestReport(1), 32, error));
+        TLogFile log;
+        ASSERT_TRUE(log.Open(Log));
+        log.WriteItem(0, "2.8", stored);
+        ASSERT_TRUE(log.Write());
+        EXPECT_TRUE(CheckDuplicate(Log, ComputeReportId("EReport1", {}), true, error));
+        ASSERT_TRUE(log.Open(Log));
+        EXPECT_EQ(log.ReadItem(0, "2.8"), "2") << stored;
+    }
+}
+
+TEST_F(LogFileTest, DeletesTheLogWhenTheNewestReportIsOfAnotherVersion) {
+    std::string error;
+    ASSERT_TRUE(SaveReportToLog(Log, TestReport(1, "1.0.0.0"), 32, error));
+    ASSERT_TRUE(SaveReportToLog(Log, TestReport(2, "1.1.0.0"), 32, error));
+    EXPECT_FALSE(DeleteLogOnVersionChange(Log, "1.1.0.0"));
+    EXPECT_TRUE(fs::exists(Log));
+    EXPECT_TRUE(DeleteLogOnVersionChange(Log, "1.2.0.0"));
+    EXPECT_FALSE(fs::exists(Log));
+    EXPECT_FALSE(DeleteLogOnVersionChange(Log, "1.2.0.0"));
+}
+
+TEST_F(LogFileTest, ALogThatCannotBeReadIsLeftUntouched) {
+    const std::string foreign = "This file was named as the log by mistake.\r\nIt holds no report.\r\n";
+    struct {
+        const char* Case;
+        std::function<void(const std::string&)> Make;
+        std::function<bool(const std::string&)> Untouched;
+    } const cases[] = {
+        {"a folder",
+         [](const std::string& p) {
+             fs::create_directory(p);
+             fs::create_directory(p + "/inside");
+         },
+         [](const std::string& p) { return fs::is_directory(p + "/inside"); }},
+        {"text that is no log", [&](const std::string& p) { WriteRaw(p, foreign); },
+         [&](const std::string& p) { return Read(p) == foreign; }},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(Log);
+        c.Make(Log);
+        TLogFile log;
+        EXPECT_FALSE(log.Open(Log)) << c.Case;
+        EXPECT_FALSE(log.Error().empty()) << c.Case;
+        log.Add(TestReport(1), 32);
+        EXPECT_FALSE(log.Write()) << c.Case;
+        std::string error;
+        EXPECT_FALSE(SaveReportToLog(Log, TestReport(2), 32, error)) << c.Case;
+        EXPECT_FALSE(error.empty()) << c.Case;
+        EXPECT_FALSE(CheckDuplicate(Log, "0000", true, error)) << c.Case;
+        EXPECT_TRUE(c.Untouched(Log)) << c.Case;
+    }
+}
+
+TEST_F(LogFileTest, AnUnreadableFileIsLeftUntouched) {
+    if (geteuid() == 0) GTEST_SKIP() << "root reads any file";
+    std::string error;
+    ASSERT_TRUE(SaveReportToLog(Log, TestReport(1), 32, error));
+    const std::string before = Read(Log);
+    chmod(Log.c_str(), 0);
+    EXPECT_FALSE(SaveReportToLog(Log, TestReport(2), 32, error));
+    chmod(Log.c_str(), 0644);
+    EXPECT_EQ(Read(Log), before);
+}
+
+TEST_F(LogFileTest, WritingLeavesNoTemporaryFileAndRemovesAbandonedOnes) {
+    WriteRaw(Log + ".999999999.tmp", "left by a writer that was killed");
+    WriteRaw(Log + "." + std::to_string(getpid()) + "x.tmp", "not ours");
+    std::string error;
+    ASSERT_TRUE(SaveReportToLog(Log, TestReport(1), 32, error)) << error;
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(Folder))
+        names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"tabelas.dlf", "tabelas.dlf." + std::to_string(getpid()) + "x.tmp"}));
+}
+
+TEST_F(LogFileTest, CreatesTheFolderOfANewLog) {
+    Log = Folder + "/DadeviLog/tabelas.dlf";
+    std::string error;
+    ASSERT_TRUE(SaveReportToLog(Log, TestReport(1), 32, error)) << error;
+    EXPECT_EQ(Numbers(), std::vector<int>{1});
+}
+
+TEST(LogFileNameTest, FollowsTheLocationTheHomeFolderAndTheComputerNameSwitch) {
+    const char* savedHome = std::getenv("HOME");
+    const std::string home = savedHome != nullptr ? savedHome : "";
+    setenv("HOME", "/home/maria", 1);
+    struct {
+        const char* Location;
+        bool ComputerName;
+        const char* Module;
+        const char* Expected;
+    } const cases[] = {
+        {"", false, "/opt/quelvora/tabelas", "/home/maria/DadeviLog/tabelas.dlf"},
+        {"", false, "/opt/quelvora/libbalanca.so", "/home/maria/DadeviLog/libbalanca.dlf"},
+        {"/var/log/quelvora", false, "/opt/quelvora/tabelas", "/var/log/quelvora/tabelas.dlf"},
+        {"/var/log/quelvora/", false, "/opt/quelvora/tabelas", "/var/log/quelvora/tabelas.dlf"},
+        {"/srv/erros.DLF", false, "/opt/quelvora/tabelas", "/srv/erros.DLF"},
+        {"", true, "/opt/quelvora/tabelas", "/home/maria/DadeviLog/tabelas_LAB_2_x.dlf"},
+        {"/srv/erros.dlf", true, "/opt/quelvora/tabelas", "/srv/erros_LAB_2_x.dlf"},
+    };
+    for (const auto& c : cases) {
+        TDadeviReportSettings settings;
+        settings.LogLocation = c.Location;
+        if (c.ComputerName) settings.LogFlags |= 1u << lfComputerNameInFileName;
+        EXPECT_EQ(LogFileName(settings, c.Module, "LAB/2:x"), c.Expected) << c.Location << " " << c.Module;
+    }
+    setenv("HOME", "", 1);
+    EXPECT_EQ(LogFileName(TDadeviReportSettings{}, "/opt/quelvora/tabelas", "pc"),
+              "/opt/quelvora/tabelas.dlf");
+    if (savedHome != nullptr)
+        setenv("HOME", home.c_str(), 1);
+    else
+        unsetenv("HOME");
+}
+
+} // namespace

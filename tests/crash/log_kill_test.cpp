@@ -1,0 +1,96 @@
+// A writer killed while it writes the log never loses the reports stored before.
+#include "crash/log/log_file.h"
+#include "log_test_reports.h"
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <random>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TChild {
+    pid_t Pid = -1;
+    int Output = -1;
+};
+
+TChild StartWriter(const std::string& log, int firstNumber) {
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) return {};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(pipeEnds[1], STDOUT_FILENO);
+        close(pipeEnds[0]);
+        close(pipeEnds[1]);
+        const std::string number = std::to_string(firstNumber);
+        execl(LOG_WRITER_CHILD, LOG_WRITER_CHILD, log.c_str(), number.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(pipeEnds[1]);
+    return {pid, pipeEnds[0]};
+}
+
+// The numbers the writer said it saved, read until the pipe closes or (when stopAfterOne)
+// until the first one.
+std::vector<int> ReadSaved(int output, bool stopAfterOne) {
+    std::vector<int> saved;
+    std::string pending;
+    char buffer[256];
+    while (true) {
+        const ssize_t got = read(output, buffer, sizeof buffer);
+        if (got <= 0) break;
+        pending.append(buffer, static_cast<std::size_t>(got));
+        for (std::size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1))
+            if (pending.rfind("saved ", 0) == 0) saved.push_back(std::stoi(pending.substr(6, end - 6)));
+        if (stopAfterOne && !saved.empty()) break;
+    }
+    return saved;
+}
+
+TEST(LogKillTest, AWriterKilledDuringItsWritesNeverLosesStoredReports) {
+    char pattern[] = "/tmp/dadevi-kill-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+    const std::string log = folder + "/tabelas.dlf";
+    std::mt19937 random(20240603);
+    int stored = 0;           // reports 1..stored are in the log for sure
+    int killedInTheWrite = 0; // kills that left a half-written temporary file
+    for (int round = 0; round < 100; ++round) {
+        TChild child = StartWriter(log, stored + 1);
+        ASSERT_GT(child.Pid, 0);
+        std::vector<int> saved = ReadSaved(child.Output, true);
+        // The kill lands anywhere in the next writes: in the middle of one most of the time.
+        usleep(std::uniform_int_distribution<useconds_t>(0, 4000)(random));
+        kill(child.Pid, SIGKILL);
+        for (int number : ReadSaved(child.Output, false))
+            saved.push_back(number);
+        close(child.Output);
+        int status = 0;
+        waitpid(child.Pid, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "round " << round;
+        ASSERT_FALSE(saved.empty()) << "round " << round;
+        const int acknowledged = saved.back();
+
+        for (const auto& entry : fs::directory_iterator(folder))
+            if (entry.path().extension() == ".tmp") ++killedInTheWrite;
+
+        TLogFile file;
+        ASSERT_TRUE(file.Open(log)) << file.Error();
+        // Every acknowledged report is there, in order; at most one more whose
+        // acknowledgement the kill cut off.
+        ASSERT_GE(static_cast<int>(file.Count()), acknowledged) << "round " << round;
+        ASSERT_LE(static_cast<int>(file.Count()), acknowledged + 1) << "round " << round;
+        for (std::size_t i = 0; i < file.Count(); ++i)
+            ASSERT_EQ(TestReportNumber(file.Report(i)), static_cast<int>(i) + 1) << "round " << round;
+        stored = static_cast<int>(file.Count());
+    }
+    std::printf("kills during the write of the file itself: %d of 100\n", killedInTheWrite);
+    fs::remove_all(folder);
+}
+
+} // namespace

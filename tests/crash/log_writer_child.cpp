@@ -1,0 +1,23 @@
+// Saves numbered reports to a log file one after another, for ever, and says "saved N" on
+// standard output after each one is written. The kill test ends it at random moments.
+#include "crash/log/log_rules.h"
+#include "log_test_reports.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: log_writer_child LOGFILE FIRSTNUMBER\n");
+        return 2;
+    }
+    for (int number = std::atoi(argv[2]);; ++number) {
+        std::string error;
+        if (!SaveReportToLog(argv[1], TestReport(number), 100000, error)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return 1;
+        }
+        std::printf("saved %d\n", number);
+        std::fflush(stdout);
+    }
+}
