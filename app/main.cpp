@@ -1,6 +1,7 @@
 #include "app/exception_handler.h"
 #include "app/main_window.h"
 #include "data/data_module.h"
+#include "editors/dosage/table_editors.h"
 
 #include <QTimer>
 
@@ -33,6 +34,7 @@ int main(int argc, char* argv[]) {
     protegido([&dataModule] { dataModule.DataModuleCreate(); });
 
     TFormTabelas window;
+    TableEditors editors(window);
     window.FormCreate();
     quitWhenShownIfAsked(window);
     window.show();

@@ -9,8 +9,8 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QScreen>
-#include <QShortcut>
 
 namespace {
 TFormTabelas* mainWindow = nullptr;
@@ -45,8 +45,10 @@ TFormTabelas::TFormTabelas(QWidget* parent) : QWidget(parent) {
         font.setPixelSize(16);
         font.setBold(spec.bold);
         button->setFont(font);
+        // Disabled buttons keep the system's grey text.
         QPalette palette = button->palette();
-        palette.setColor(QPalette::ButtonText, spec.color);
+        palette.setColor(QPalette::Active, QPalette::ButtonText, spec.color);
+        palette.setColor(QPalette::Inactive, QPalette::ButtonText, spec.color);
         button->setPalette(palette);
         button->setIconSize(QSize(16, 16));
         menuButtons_.append(button);
@@ -66,8 +68,6 @@ TFormTabelas::TFormTabelas(QWidget* parent) : QWidget(parent) {
     criaPainelLogin();
 
     cancelButton_ = BotSair;
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(escape, &QShortcut::activated, this, &TFormTabelas::pressCancelButton);
 }
 
 QPushButton* TFormTabelas::menuButton(const QString& name) const {
@@ -149,6 +149,12 @@ void TFormTabelas::FormClose() {
 
 void TFormTabelas::BotSairClick() {
     close();
+}
+
+void TFormTabelas::keyPressEvent(QKeyEvent* event) {
+    // Escape that no control took presses the cancel button.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) return pressCancelButton();
+    QWidget::keyPressEvent(event);
 }
 
 void TFormTabelas::pressCancelButton() {

@@ -44,10 +44,11 @@ start_firebird() {
     server_up || { echo "the Firebird server did not start" >&2; return 1; }
 }
 
-# build DIR BUILD_TYPE [cmake options...]
+# build_tree DIR BUILD_TYPE [--target T] [cmake options...]
 build_tree() {
-    local dir=$1 type=$2
+    local dir=$1 type=$2 target=()
     shift 2
+    if [ "${1:-}" = --target ]; then target=(--target "$2"); shift 2; fi
     cmake -S "$QUELVORA_ROOT" -B "$QUELVORA_ROOT/$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" "$@" >/dev/null
-    cmake --build "$QUELVORA_ROOT/$dir"
+    cmake --build "$QUELVORA_ROOT/$dir" "${target[@]}"
 }

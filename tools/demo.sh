@@ -8,7 +8,7 @@ set -euo pipefail
 install_packages
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-/tmp/quelvora-xdg}
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-build_tree build Release
+build_tree build Release --target tabelas
 start_firebird
 
 if ! as_root test -e "$FB_DATA/quelvora.fdb"; then
@@ -17,9 +17,8 @@ if ! as_root test -e "$FB_DATA/quelvora.fdb"; then
 fi
 
 drive_c=${QUELVORA_DRIVE_C:-$HOME/.quelvora/c}
+# The suite's folder; with its skip marker SaltaTab.db the program opens without a login.
 mkdir -p "$drive_c/quelvora"
-# The suite's skip marker: the table menu is usable without a login.
-touch "$drive_c/quelvora/SaltaTab.db"
 
 ini="$QUELVORA_ROOT/build/bin/QUELVORA.INI"
 if [ ! -e "$ini" ]; then

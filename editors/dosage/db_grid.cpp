@@ -1,0 +1,217 @@
+#include "db_grid.h"
+
+#include "app/exception_handler.h"
+#include "data/data_source.h"
+#include "data/table_set.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QStyledItemDelegate>
+
+// Titles and alignments of the shown columns over the data source's own.
+class DBGrid::Titles : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    std::vector<std::pair<QString, Qt::Alignment>> columns; // by source column; empty title: the field name
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        if (orientation == Qt::Horizontal && section >= 0 && std::size_t(section) < columns.size()) {
+            const auto& [title, alignment] = columns[std::size_t(section)];
+            if (role == Qt::DisplayRole && !title.isEmpty()) return title;
+            if (role == Qt::TextAlignmentRole && alignment & Qt::AlignHCenter)
+                return QVariant::fromValue(alignment);
+        }
+        return QIdentityProxyModel::headerData(section, orientation, role);
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (role == Qt::TextAlignmentRole && std::size_t(index.column()) < columns.size() &&
+            columns[std::size_t(index.column())].second & Qt::AlignHCenter)
+            return QVariant::fromValue(columns[std::size_t(index.column())].second);
+        return QIdentityProxyModel::data(index, role);
+    }
+};
+
+// Enter typed into a cell editor belongs to the grid's own Enter rule: the text is
+// stored into the row, the editor closes, and the grid handles the key.
+class DBGrid::CellEditing : public QStyledItemDelegate {
+public:
+    explicit CellEditing(DBGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override {
+        auto* editor = qobject_cast<QWidget*>(object);
+        if (editor && event->type() == QEvent::KeyPress && grid_->ownsEnter()) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+                emit commitData(editor);
+                emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+                QKeyEvent enter(QEvent::KeyPress, key->key(), key->modifiers(), key->text());
+                grid_->keyPressEvent(&enter);
+                return true;
+            }
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
+    }
+
+private:
+    DBGrid* grid_;
+};
+
+DBGrid::DBGrid(QWidget* parent) : QTableView(parent) {
+    setItemDelegate(new CellEditing(this));
+    titles_ = new Titles(this);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setTabKeyNavigation(true);
+    QFont grid("Arial");
+    grid.setPixelSize(16);
+    setFont(grid);
+    QFont titles("Arial");
+    titles.setPixelSize(13);
+    titles.setBold(true);
+    horizontalHeader()->setFont(titles);
+    verticalHeader()->setDefaultSectionSize(QFontMetrics(grid).height() + 4);
+}
+
+void DBGrid::bind(DataSource* source, const std::vector<GridColumn>& columns) {
+    source_ = source;
+    titles_->setSourceModel(source);
+    setModel(titles_);
+    const int count = source->columnCount();
+    titles_->columns.assign(std::size_t(count), {QString(), Qt::Alignment()});
+    shown_.clear();
+    for (int column = 0; column < count; ++column) {
+        const QString field = source->headerData(column, Qt::Horizontal).toString();
+        auto spec = std::find_if(columns.begin(), columns.end(),
+                                 [&](const GridColumn& c) { return field == c.field; });
+        const bool shown = columns.empty() || spec != columns.end();
+        setColumnHidden(column, !shown);
+        if (!shown) continue;
+        shown_.push_back(column);
+        if (spec == columns.end()) continue;
+        titles_->columns[std::size_t(column)] = {QString::fromUtf8(spec->title), spec->alignment};
+        if (spec->width > 0) setColumnWidth(column, spec->width);
+    }
+    connect(source, &DataSource::currentRowChanged, this, &DBGrid::followCurrentRow);
+    followCurrentRow(dataSet()->RecNo());
+}
+
+TableSet* DBGrid::dataSet() const {
+    return source_ ? &source_->dataSet() : nullptr;
+}
+
+int DBGrid::sourceColumn(int dataColumn) const {
+    if (shown_.empty()) return -1;
+    return shown_[std::size_t(std::clamp(dataColumn, 0, int(shown_.size()) - 1))];
+}
+
+int DBGrid::dataColumn(int sourceColumn) const {
+    const auto at = std::find(shown_.begin(), shown_.end(), sourceColumn);
+    return at == shown_.end() ? -1 : int(at - shown_.begin());
+}
+
+QString DBGrid::fieldName(int dataColumn) const {
+    return source_ ? source_->headerData(sourceColumn(dataColumn), Qt::Horizontal).toString() : QString();
+}
+
+QString DBGrid::currentField() const {
+    return source_ ? source_->headerData(currentIndex().column(), Qt::Horizontal).toString() : QString();
+}
+
+int DBGrid::dataColumnOf(const QString& field) const {
+    return source_ ? dataColumn(source_->columnOf(field)) : -1;
+}
+
+void DBGrid::selectDataColumn(int dataColumn) {
+    const int row = std::max(currentIndex().row(), 0);
+    setCurrentIndex(model()->index(row, sourceColumn(dataColumn)));
+}
+
+void DBGrid::setLocked(bool locked) {
+    locked_ = locked;
+    setEditTriggers(locked ? QAbstractItemView::NoEditTriggers
+                           : QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                                 QAbstractItemView::AnyKeyPressed);
+}
+
+void DBGrid::keyPressEvent(QKeyEvent* event) {
+    if (keyPress && keyPress(event)) return;
+    const int key = event->key();
+    const bool editing = state() == QAbstractItemView::EditingState;
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        if (enterSteps.empty()) {
+            // Without Enter steps, Enter opens and closes the cell editor.
+            if (!editing && !locked_) edit(currentIndex());
+            return;
+        }
+        followEnterSteps();
+        return;
+    }
+    if (!locked_ && !editing && dataSet() && dataSet()->Active()) {
+        if (key == Qt::Key_Insert && event->modifiers() == Qt::NoModifier) return appendRow();
+        if (key == Qt::Key_Down && currentIndex().row() == model()->rowCount() - 1) return appendRow();
+        if (key == Qt::Key_Delete && event->modifiers() == Qt::ControlModifier) return deleteRow();
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void DBGrid::followEnterSteps() {
+    const QString field = currentField();
+    for (const EnterStep& step : enterSteps) {
+        if (field != step.field) continue;
+        setFocus();
+        selectDataColumn(step.column);
+        return;
+    }
+}
+
+void DBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    // The base class stores the text of an open cell editor into the row first.
+    QTableView::currentChanged(current, previous);
+    if (current.isValid()) column_ = current.column();
+    if (following_ || !source_) return;
+    const int column = current.column();
+    if (previous.isValid() && previous.column() != current.column() && colExit) {
+        const QString left = source_->headerData(previous.column(), Qt::Horizontal).toString();
+        protegido([&] { colExit(left); });
+    }
+    if (current.isValid() && current.row() != dataSet()->RecNo()) {
+        protegido([&] { source_->setCurrentRow(current.row()); });
+        followCurrentRow(dataSet()->RecNo());
+    }
+    if (currentIndex().isValid() && currentIndex().column() != column && column >= 0) {
+        following_ = true;
+        setCurrentIndex(model()->index(currentIndex().row(), column));
+        following_ = false;
+    }
+}
+
+void DBGrid::followCurrentRow(int row) {
+    if (row < 0 || row >= model()->rowCount()) return;
+    const int column = column_ >= 0 ? column_ : sourceColumn(0);
+    if (currentIndex().row() == row && currentIndex().column() == column) return;
+    following_ = true;
+    setCurrentIndex(model()->index(row, column));
+    following_ = false;
+}
+
+void DBGrid::appendRow() {
+    protegido([this] { dataSet()->Append(); });
+}
+
+void DBGrid::deleteRow() {
+    QMessageBox ask(QMessageBox::Question, QApplication::applicationName(), "Delete record?",
+                    QMessageBox::Ok | QMessageBox::Cancel, this);
+    if (ask.exec() != QMessageBox::Ok) return;
+    protegido([this] { dataSet()->Delete(); });
+}
+
+void DBGrid::focusOutEvent(QFocusEvent* event) {
+    QTableView::focusOutEvent(event);
+    QWidget* now = QApplication::focusWidget();
+    if (now && isAncestorOf(now)) return; // the grid's own cell editor
+    TableSet* set = dataSet();
+    if (set && set->State() == TableSetState::Insert && !set->Modified()) protegido([set] { set->Cancel(); });
+}

@@ -1,0 +1,51 @@
+#include "editor_screens.h"
+
+const std::vector<EditorScreen>& editorScreens() {
+    const Qt::Alignment centred = Qt::AlignCenter;
+    static const std::vector<EditorScreen> screens = {
+        {"PainelUnidades",
+         "Tabela de Unidades",
+         "DBGrid17",
+         {309, 73, 174, 400},
+         {{"UNIDADE", "Unidades", 141, centred}},
+         {},
+         "Obs: os dados desta tabela não precisam ser alterados",
+         {137, 520, 526, 19},
+         13,
+         {{"BitBtn18", "Sair", {309, 481, 175, 25}}}},
+        {"PainelConvUnid",
+         "Conversão de Unidades",
+         "DBGrid13",
+         {120, 47, 532, 426},
+         {{"UNIDORIG", "Unidade de Origem", 193},
+          {"UNIDDEST", "Unidade de Destino", 167},
+          {"DIVISOR", "Divisor", 136}},
+         {{"UNIDORIG", 1}, {"UNIDDEST", 2}, {"DIVISOR", 0}},
+         "Os dados desta tabela não precisam ser alterados",
+         {237, 517, 316, 16},
+         13,
+         {{"BitBtn32", "Salvar - Sair", {107, 482, 557, 30}}}},
+        {"PainelGrupos",
+         "Tabela  de  Grupos",
+         "DBGrid15",
+         {188, 62, 405, 296},
+         {},
+         {{"GRUPO", 1}, {"DESCRICAO", 0}},
+         "Esta tabela é apresentada aqui apenas para consulta. Seu conteúdo e fixo e não precisa ser "
+         "alterado.",
+         {120, 522, 552, 14},
+         11,
+         {{"BitBtn36", "Sair", {188, 470, 405, 36}}}},
+        {"PainelUso",
+         "Tabela de Uso",
+         "DBGrid16",
+         {316, 54, 152, 420},
+         {{"USO", " Uso", 120}},
+         {},
+         nullptr,
+         {},
+         13,
+         {{"BitBtn24", "Sair", {281, 495, 230, 31}}}},
+    };
+    return screens;
+}

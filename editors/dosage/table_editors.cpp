@@ -1,0 +1,195 @@
+#include "table_editors.h"
+
+#include "app/exception_handler.h"
+#include "app/main_window.h"
+#include "data/data_module.h"
+#include "db_grid.h"
+#include "editor_screens.h"
+#include "units_rules.h"
+
+#include <QContextMenuEvent>
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+
+QFont arial(int pixels, bool bold) {
+    QFont font("Arial");
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    return font;
+}
+
+QLabel* titleStrip(QFrame* panel, const QString& caption) {
+    auto* strip = new QLabel(caption, panel);
+    strip->setGeometry(0, 0, panel->width(), 26);
+    strip->setAlignment(Qt::AlignCenter);
+    strip->setFont(arial(13, true));
+    strip->setAutoFillBackground(true);
+    QPalette palette = strip->palette();
+    palette.setColor(QPalette::Window, QColor(0, 0, 128));
+    palette.setColor(QPalette::WindowText, Qt::white);
+    strip->setPalette(palette);
+    return strip;
+}
+
+// Runs `follow` now and each time `watched` changes size.
+class OnResize : public QObject {
+public:
+    OnResize(QWidget* watched, QObject* owner, std::function<void()> follow)
+        : QObject(owner), follow_(std::move(follow)) {
+        watched->installEventFilter(this);
+        follow_();
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Resize) follow_();
+        return false;
+    }
+
+private:
+    std::function<void()> follow_;
+};
+
+// Panels that carry the edit lock's pop-up menu open it on a right click anywhere in
+// them, unless the control clicked has a menu of its own.
+class LockMenu : public QObject {
+public:
+    LockMenu(QWidget* panel, QMenu* menu) : QObject(panel), menu_(menu) {
+        panel->installEventFilter(this);
+        for (QWidget* child : panel->findChildren<QWidget*>())
+            if (child->contextMenuPolicy() == Qt::DefaultContextMenu) child->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::ContextMenu) return false;
+        menu_->popup(static_cast<QContextMenuEvent*>(event)->globalPos());
+        return true;
+    }
+
+private:
+    QMenu* menu_;
+};
+
+} // namespace
+
+TableEditors::TableEditors(TFormTabelas& window) : QObject(&window), window_(window) {
+    lock_ = new EditLock(window.PainelTabelas);
+    buildScreens();
+    connectEditors();
+    lock_->PainelSenha->raise();
+}
+
+QFrame* TableEditors::panel(const QString& name) const {
+    const auto found = panels_.find(name);
+    return found == panels_.end() ? nullptr : found->second;
+}
+
+DBGrid* TableEditors::grid(const QString& name) const {
+    const auto found = grids_.find(name);
+    return found == grids_.end() ? nullptr : found->second;
+}
+
+void TableEditors::buildScreens() {
+    for (const EditorScreen& screen : editorScreens()) {
+        const EditorInstance& editor =
+            *std::find_if(editorInstances().begin(), editorInstances().end(),
+                          [&](const EditorInstance& e) { return QString(e.panel) == screen.panel; });
+        QWidget* container = editor.container == Container::Menu
+                                 ? static_cast<QWidget*>(window_.PainelTabelas)
+                                 : static_cast<QWidget*>(&window_);
+        auto* panel = new QFrame(container);
+        panel->setObjectName(screen.panel);
+        panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+        panel->setAutoFillBackground(true);
+        panel->setBackgroundRole(QPalette::Button); // the system's button face
+        panel->setGeometry(editor.bounds);
+        panel->hide();
+        panels_[screen.panel] = panel;
+
+        auto* grid = new DBGrid(panel);
+        grid->setObjectName(screen.grid);
+        grid->setGeometry(screen.gridBounds);
+        grid->enterSteps = screen.enterSteps;
+        grid->bind(DM->tableSet(editor.tableSet)->DS(), screen.columns);
+        grids_[screen.grid] = grid;
+        if (editor.lockTarget > 0) lock_->setGrid(editor.lockTarget, grid);
+
+        if (screen.note) {
+            auto* note = new QLabel(QString::fromUtf8(screen.note), panel);
+            note->setGeometry(screen.noteBounds);
+            note->setAlignment(Qt::AlignCenter);
+            note->setFont(arial(screen.notePixels, true));
+        }
+        for (const EditorScreen::Button& spec : screen.buttons) {
+            auto* button = new QPushButton(QString::fromUtf8(spec.caption), panel);
+            button->setObjectName(spec.name);
+            button->setGeometry(spec.bounds);
+            button->setFont(arial(13, true));
+        }
+        QLabel* strip = titleStrip(panel, QString::fromUtf8(screen.title));
+        new OnResize(panel, strip, [strip, panel] { strip->setGeometry(0, 0, panel->width(), 26); });
+        if (editor.fills)
+            new OnResize(container, panel, [panel, container] { panel->setGeometry(container->rect()); });
+        if (editor.lockTarget > 0) new LockMenu(panel, lock_->PopupMenu1);
+    }
+}
+
+void TableEditors::connectEditors() {
+    for (const EditorInstance& editor : editorInstances()) {
+        if (!panel(editor.panel)) continue;
+        connect(window_.menuButton(editor.menuButton), &QPushButton::clicked, this,
+                [this, &editor] { protegido([&] { standardOpen(editor); }); });
+        for (const EditorInstance::Exit& exit : editor.exits) {
+            auto* button = panel(editor.panel)->findChild<QPushButton*>(exit.button);
+            connect(button, &QPushButton::clicked, this,
+                    [this, &editor, &exit] { protegido([&] { runExitSteps(editor, exit.steps); }); });
+        }
+    }
+    installUnitsRules(*this);
+}
+
+void TableEditors::standardOpen(const EditorInstance& editor) {
+    QFrame* shown = panel(editor.panel);
+    if (!editor.fills) shown->setGeometry(editor.bounds);
+    shown->show();
+    shown->raise();
+    lock_->PainelSenha->raise();
+    if (editor.lockTarget > 0) lock_->setLockTarget(editor.lockTarget);
+    TableSet& set = *DM->tableSet(editor.tableSet);
+    set.Open();
+    if (set.RecordCount() > 0)
+        set.Edit();
+    else
+        set.Append();
+    if (QWidget* focus = shown->findChild<QWidget*>(editor.focusControl); focus && focus->isEnabled())
+        focus->setFocus();
+    window_.DesabilitaMenu();
+}
+
+void TableEditors::runExitSteps(const EditorInstance& editor, const std::vector<ExitStep>& steps) {
+    TableSet& set = *DM->tableSet(editor.tableSet);
+    auto leave = [&] {
+        window_.HabilitaMenu();
+        panel(editor.panel)->hide();
+    };
+    for (ExitStep step : steps) {
+        switch (step) {
+        case ExitStep::SaveAndClose:
+            if (set.State() != TableSetState::Edit && set.State() != TableSetState::Insert) set.Edit();
+            set.Post();
+            set.Close();
+            leave();
+            break;
+        case ExitStep::LeaveOpen:
+            leave();
+            break;
+        case ExitStep::CancelAndClose:
+            set.Cancel();
+            set.Close();
+            leave();
+            break;
+        case ExitStep::Relock:
+            lock_->Logoff1Click();
+            break;
+        }
+    }
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "edit_lock.h"
+#include "editor_table.h"
+
+#include <QFrame>
+#include <QObject>
+#include <map>
+
+class DBGrid;
+class TFormTabelas;
+
+// The table editors of the main window: their panels, the standard open from the
+// table menu, the exit buttons' steps, and the edit lock shared by the fixed tables.
+class TableEditors : public QObject {
+    Q_OBJECT
+public:
+    explicit TableEditors(TFormTabelas& window);
+
+    EditLock* editLock() const { return lock_; }
+    QFrame* panel(const QString& name) const;
+    DBGrid* grid(const QString& name) const;
+
+    void standardOpen(const EditorInstance& editor);
+    void runExitSteps(const EditorInstance& editor, const std::vector<ExitStep>& steps);
+
+private:
+    void buildScreens();
+    void connectEditors();
+    void fill(QFrame* panel, QWidget* container);
+
+    TFormTabelas& window_;
+    EditLock* lock_ = nullptr;
+    std::map<QString, QFrame*> panels_;
+    std::map<QString, DBGrid*> grids_;
+};

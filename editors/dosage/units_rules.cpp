@@ -1,0 +1,46 @@
+#include "units_rules.h"
+
+#include "app/ascii_case.h"
+#include "data/data_module.h"
+#include "db_grid.h"
+#include "table_editors.h"
+
+#include <QKeyEvent>
+
+QString unitCase(const QString& unit) {
+    static const QStringList homeopathicScales = {"CH", "D", "DH", "LM", "FC"};
+    const QString upper = upperCaseAscii(unit);
+    return homeopathicScales.contains(upper) ? upper : lowerCaseAscii(unit);
+}
+
+namespace {
+
+// Rewrites one field of the set's current row and posts it, leaving the row in edit.
+void rewriteAndPost(TableSet& set, const QString& field,
+                    const std::function<QString(const QString&)>& rewrite) {
+    set.Edit();
+    TField& value = set.FieldByName(field);
+    value.setAsString(rewrite(value.AsString()));
+    set.Post();
+    set.Edit();
+}
+
+} // namespace
+
+void installUnitsRules(TableEditors& editors) {
+    DBGrid* units = editors.grid("DBGrid17");
+    units->keyPress = [units](QKeyEvent* key) { // DBGrid17KeyPress
+        if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
+        rewriteAndPost(*DM->Unidades, "UNIDADE", [](const QString& unit) { return lowerCaseAscii(unit); });
+        units->viewport()->update();
+        units->setFocus();
+        return true;
+    };
+
+    DBGrid* conversions = editors.grid("DBGrid13");
+    conversions->colExit = [conversions](const QString& field) { // DBGrid13ColExit
+        for (const char* unitColumn : {"UNIDDEST", "UNIDORIG"})
+            if (field == unitColumn) rewriteAndPost(*DM->ConvUnid, unitColumn, unitCase);
+        conversions->viewport()->update();
+    };
+}

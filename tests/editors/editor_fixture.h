@@ -1,0 +1,75 @@
+#pragma once
+
+#include "app/configuration.h"
+#include "app/main_window.h"
+#include "data/data_module.h"
+#include "editors/dosage/db_grid.h"
+#include "editors/dosage/table_editors.h"
+#include "tests/app/message_boxes.h"
+#include "tests/app/test_folders.h"
+#include "tests/support/test_database.h"
+
+#include <QApplication>
+#include <QSignalSpy>
+#include <QTest>
+#include <memory>
+
+// The main window with its editors on a demo database, the table menu usable.
+class EditorFixture : public SuiteFolders {
+protected:
+    void SetUp() override {
+        SuiteFolders::SetUp();
+        configuracao() = Configuracao();
+        writeFile(driveC() + "/quelvora/SaltaTab.db", "");
+        database.pointAt(dataModule.SQLConnection1);
+        window = std::make_unique<TFormTabelas>();
+        editors = std::make_unique<TableEditors>(*window);
+        QSignalSpy activations(window.get(), &TFormTabelas::activated);
+        window->FormCreate();
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return activations.count() == 1; }));
+    }
+    void TearDown() override {
+        editors.reset();
+        window.reset();
+        SuiteFolders::TearDown();
+    }
+
+    void reactivate() {
+        window->activateWindow(); // offscreen does not hand it back after a message box
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+    void click(const char* button) {
+        QPushButton* target = window->findChild<QPushButton*>(button);
+        ASSERT_NE(target, nullptr) << button;
+        QTest::mouseClick(target, Qt::LeftButton);
+    }
+    DBGrid* grid(const char* name) const { return editors->grid(name); }
+    bool menuEnabled() const { return window->BotSair->isEnabled(); }
+
+    // Types `text` into the current cell of `grid` as a user does: the first key opens
+    // the cell editor, the rest go to it.
+    static void typeIntoCell(DBGrid* grid, const QString& text) {
+        grid->setFocus();
+        QTest::keyClicks(grid, text.left(1));
+        QWidget* editor = QApplication::focusWidget();
+        if (text.size() > 1) QTest::keyClicks(editor, text.mid(1));
+    }
+    // Presses a key where the keyboard is now: the cell editor if one is open.
+    static void press(DBGrid* grid, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QWidget* target = QApplication::focusWidget();
+        QTest::keyClick(target && grid->isAncestorOf(target) ? target : grid, key, modifiers);
+    }
+    void unlockWithPassword(const QString& password) {
+        editors->editLock()->Editartabela1Click();
+        QTest::keyClicks(editors->editLock()->Senha, password);
+        QTest::keyClick(editors->editLock()->Senha, Qt::Key_Return);
+    }
+    QString scalar(const QString& sql) { return database.query(sql).at(0).at(0).toText(); }
+
+    TestDatabase database{TestDatabase::Rows::Demo};
+    TDM dataModule;
+    std::unique_ptr<TFormTabelas> window;
+    std::unique_ptr<TableEditors> editors;
+};

@@ -1,0 +1,233 @@
+#include "editor_fixture.h"
+#include "editors/dosage/units_rules.h"
+
+#include <QHeaderView>
+
+namespace {
+
+class UnitsEditors : public EditorFixture {};
+
+bool whiteAndEditable(DBGrid* grid) {
+    return !grid->locked() && grid->palette().color(QPalette::Base) == QColor(Qt::white);
+}
+bool lockedInPanelColour(DBGrid* grid) {
+    const QWidget* panel = grid->parentWidget();
+    return grid->locked() &&
+           grid->palette().color(QPalette::Base) == panel->palette().color(panel->backgroundRole());
+}
+
+} // namespace
+
+TEST_F(UnitsEditors, OpenFromTheMenuAndLeaveAsTheirRowsSay) {
+    struct Case {
+        const char* button;
+        const char* panel;
+        const char* grid;
+        const char* exit;
+        bool setStaysOpen;
+        QStringList titles;
+    };
+    const Case cases[] = {
+        {"BotUnidades", "PainelUnidades", "DBGrid17", "BitBtn18", true, {"Unidades"}},
+        {"BotConvUnid",
+         "PainelConvUnid",
+         "DBGrid13",
+         "BitBtn32",
+         true,
+         {"Unidade de Origem", "Unidade de Destino", "Divisor"}},
+        {"BotGrupo", "PainelGrupos", "DBGrid15", "BitBtn36", true, {"GRUPO", "DESCRICAO"}},
+        {"BotUso", "PainelUso", "DBGrid16", "BitBtn24", false, {" Uso"}},
+    };
+    for (const Case& c : cases) {
+        click(c.button);
+        QFrame* panel = editors->panel(c.panel);
+        DBGrid* g = grid(c.grid);
+        EXPECT_TRUE(panel->isVisible()) << c.panel;
+        EXPECT_EQ(panel->geometry(), window->PainelTabelas->rect()) << c.panel << " fills the menu";
+        EXPECT_FALSE(menuEnabled()) << c.panel;
+        EXPECT_EQ(g->dataSet()->State(), TableSetState::Edit) << c.panel;
+        EXPECT_EQ(QApplication::focusWidget(), g) << c.panel;
+        QStringList titles;
+        for (int column = 0; column < g->model()->columnCount(); ++column)
+            if (!g->isColumnHidden(column))
+                titles << g->model()->headerData(column, Qt::Horizontal).toString();
+        EXPECT_EQ(titles, c.titles) << c.panel;
+
+        click(c.exit);
+        EXPECT_FALSE(panel->isVisible()) << c.panel;
+        EXPECT_TRUE(menuEnabled()) << c.panel;
+        EXPECT_EQ(g->dataSet()->Active(), c.setStaysOpen) << c.panel;
+    }
+}
+
+TEST_F(UnitsEditors, EditLockUnlocksOnlyTheOpenEditorsGrid) {
+    for (const char* name : {"DBGrid13", "DBGrid17", "DBGrid15"})
+        EXPECT_TRUE(lockedInPanelColour(grid(name))) << name;
+    EXPECT_FALSE(grid("DBGrid16")->locked());
+
+    click("BotConvUnid");
+    MessageBoxAnswerer boxes;
+    unlockWithPassword("qvt507318"); // any letter case
+    EXPECT_TRUE(boxes.texts.isEmpty());
+    EXPECT_FALSE(editors->editLock()->PainelSenha->isVisible());
+    EXPECT_TRUE(whiteAndEditable(grid("DBGrid13")));
+    EXPECT_TRUE(lockedInPanelColour(grid("DBGrid17")));
+    EXPECT_TRUE(lockedInPanelColour(grid("DBGrid15")));
+    EXPECT_TRUE(editors->editLock()->Senha->text().isEmpty());
+
+    click("BitBtn32"); // relock, then leave open
+    EXPECT_TRUE(lockedInPanelColour(grid("DBGrid13")));
+}
+
+TEST_F(UnitsEditors, WrongPasswordIsRefusedAndEscapeKeepsTheTypedText) {
+    click("BotGrupo");
+    MessageBoxAnswerer boxes;
+    unlockWithPassword("QVT5073");
+    ASSERT_EQ(boxes.texts, QStringList{"Acesso negado"});
+    EXPECT_TRUE(lockedInPanelColour(grid("DBGrid15")));
+    EXPECT_TRUE(editors->editLock()->Senha->text().isEmpty());
+
+    reactivate();
+    editors->editLock()->Editartabela1Click();
+    QTest::keyClicks(editors->editLock()->Senha, "QVT");
+    QTest::keyClick(editors->editLock()->Senha, Qt::Key_Escape);
+    EXPECT_FALSE(editors->editLock()->PainelSenha->isVisible());
+    editors->editLock()->Editartabela1Click();
+    EXPECT_EQ(editors->editLock()->Senha->text(), "QVT");
+    QTest::keyClicks(editors->editLock()->Senha, "507318");
+    QTest::keyClick(editors->editLock()->Senha, Qt::Key_Return);
+    EXPECT_TRUE(whiteAndEditable(grid("DBGrid15")));
+}
+
+TEST_F(UnitsEditors, LogoffRelocksGridsOfEditorsThatAreNotOpen) {
+    click("BotUnidades");
+    unlockWithPassword("QVT507318");
+    click("BitBtn18");
+    // BitBtn18 relocked; unlock again without the editor, then Logoff from another one.
+    editors->editLock()->setLockTarget(3);
+    unlockWithPassword("QVT507318");
+    ASSERT_TRUE(whiteAndEditable(grid("DBGrid17")));
+    click("BotGrupo");
+    editors->editLock()->Logoff1Click();
+    for (const char* name : {"DBGrid13", "DBGrid17", "DBGrid15"})
+        EXPECT_TRUE(lockedInPanelColour(grid(name))) << name;
+}
+
+TEST_F(UnitsEditors, EnterStepsMoveBetweenColumnsAlsoOnALockedGrid) {
+    click("BotConvUnid");
+    DBGrid* conversions = grid("DBGrid13");
+    ASSERT_TRUE(conversions->locked());
+    const char* expected[] = {"UNIDDEST", "DIVISOR", "UNIDORIG", "UNIDDEST"};
+    for (const char* field : expected) {
+        press(conversions, Qt::Key_Return);
+        EXPECT_EQ(conversions->currentField(), field);
+    }
+    click("BitBtn32");
+
+    click("BotGrupo");
+    DBGrid* groups = grid("DBGrid15");
+    press(groups, Qt::Key_Return);
+    EXPECT_EQ(groups->currentField(), "DESCRICAO");
+    press(groups, Qt::Key_Return);
+    EXPECT_EQ(groups->currentField(), "GRUPO");
+}
+
+TEST(UnitCase, HomeopathicScalesUpperEverythingElseLower) {
+    const std::pair<const char*, const char*> cases[] = {{"Mg", "mg"}, {"ch", "CH"}, {"dh", "DH"},
+                                                         {"d", "D"},   {"DD", "dd"}, {"lm", "LM"},
+                                                         {"Fc", "FC"}, {"ML", "ml"}};
+    for (const auto& [typed, stored] : cases)
+        EXPECT_EQ(unitCase(typed), stored) << typed;
+}
+
+TEST_F(UnitsEditors, ConversionsGridWritesUnitsInTheirCaseWhenTheColumnIsLeft) {
+    click("BotConvUnid");
+    unlockWithPassword("QVT507318");
+    DBGrid* conversions = grid("DBGrid13");
+    TableSet& set = *conversions->dataSet();
+    // The first row in the table's order; its origin stays as it is.
+    const QString origin = set.FieldByName("UNIDORIG").AsString();
+    struct Case {
+        const char* typed;
+        const char* stored;
+        Qt::Key leaveBy;
+    };
+    const Case cases[] = {{"Mg", "mg", Qt::Key_Return},
+                          {"ch", "CH", Qt::Key_Return},
+                          {"dh", "DH", Qt::Key_Tab},
+                          {"d", "D", Qt::Key_Return},
+                          {"DD", "dd", Qt::Key_Tab}};
+    for (const Case& c : cases) {
+        reactivate();
+        conversions->selectDataColumn(1);
+        typeIntoCell(conversions, c.typed);
+        press(conversions, c.leaveBy);
+        EXPECT_EQ(conversions->currentField(), "DIVISOR") << c.typed;
+        EXPECT_EQ(scalar("select count(*) from CONVUNID where UNIDORIG = '" + origin + "' and UNIDDEST = '" +
+                         c.stored + "'"),
+                  "1")
+            << c.typed;
+    }
+}
+
+TEST_F(UnitsEditors, OriginColumnLeftByAClickFollowsTheSameRule) {
+    database.execute("delete from CONVUNID");
+    database.execute("insert into CONVUNID values ('Kg', 'g', 1000)");
+    click("BotConvUnid");
+    unlockWithPassword("QVT507318");
+    DBGrid* conversions = grid("DBGrid13");
+    conversions->selectDataColumn(0);
+    const QRect divisor = conversions->visualRect(conversions->model()->index(0, 2));
+    QTest::mouseClick(conversions->viewport(), Qt::LeftButton, {}, divisor.center());
+    EXPECT_EQ(conversions->currentField(), "DIVISOR");
+    EXPECT_EQ(scalar("select UNIDORIG from CONVUNID"), "kg");
+}
+
+TEST_F(UnitsEditors, EnterOnTheLockedUnitsGridStoresTheUnitInLowerCaseAtOnce) {
+    database.execute("delete from UNIDADES");
+    database.execute("insert into UNIDADES values ('ML')");
+    click("BotUnidades");
+    ASSERT_TRUE(grid("DBGrid17")->locked());
+    press(grid("DBGrid17"), Qt::Key_Return);
+    EXPECT_EQ(scalar("select UNIDADE from UNIDADES"), "ml");
+    EXPECT_EQ(grid("DBGrid17")->dataSet()->State(), TableSetState::Edit);
+}
+
+TEST_F(UnitsEditors, SalvarSairLeavesAChangedDivisorPendingInTheOpenSet) {
+    click("BotConvUnid");
+    unlockWithPassword("QVT507318");
+    DBGrid* conversions = grid("DBGrid13");
+    const QString before = scalar("select sum(DIVISOR) from CONVUNID");
+    conversions->selectDataColumn(2);
+    typeIntoCell(conversions, "12345");
+    conversions->selectDataColumn(2); // stays in the cell; the text goes into the row on leaving the grid
+    click("BitBtn32");
+    TableSet& set = *conversions->dataSet();
+    EXPECT_TRUE(set.Active());
+    EXPECT_EQ(set.State(), TableSetState::Edit);
+    EXPECT_EQ(set.FieldByName("DIVISOR").AsString(), "12345");
+    EXPECT_EQ(scalar("select sum(DIVISOR) from CONVUNID"), before);
+}
+
+TEST_F(UnitsEditors, UsesGridAddsPostsAndDeletesRows) {
+    click("BotUso");
+    DBGrid* uses = grid("DBGrid16");
+    const int rows = uses->model()->rowCount();
+
+    press(uses, Qt::Key_Insert);
+    EXPECT_EQ(uses->dataSet()->State(), TableSetState::Insert);
+    press(uses, Qt::Key_Up); // an untouched new row is dropped
+    EXPECT_EQ(uses->model()->rowCount(), rows);
+
+    press(uses, Qt::Key_Insert);
+    typeIntoCell(uses, "NASAL");
+    press(uses, Qt::Key_Return); // closes the cell editor
+    press(uses, Qt::Key_Up);     // leaving the row posts it
+    EXPECT_EQ(scalar("select count(*) from USO where USO = 'NASAL'"), "1");
+
+    uses->dataSet()->FindKey({Value("NASAL")});
+    MessageBoxAnswerer boxes; // answers OK
+    press(uses, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(boxes.texts, QStringList{"Delete record?"});
+    EXPECT_EQ(scalar("select count(*) from USO where USO = 'NASAL'"), "0");
+}
