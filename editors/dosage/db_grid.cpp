@@ -62,6 +62,13 @@ private:
 DBGrid::DBGrid(QWidget* parent) : QTableView(parent) {
     setItemDelegate(new CellEditing(this));
     titles_ = new Titles(this);
+    // While the set adds, removes or reloads rows the view moves its current cell by
+    // itself; those moves are the set's doing and must not be sent back to it. These
+    // run before the view's own handlers, which connect when the model is set.
+    auto setIsChanging = [this] { following_ = true; };
+    connect(titles_, &QAbstractItemModel::rowsAboutToBeRemoved, this, setIsChanging);
+    connect(titles_, &QAbstractItemModel::rowsAboutToBeInserted, this, setIsChanging);
+    connect(titles_, &QAbstractItemModel::modelAboutToBeReset, this, setIsChanging);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setTabKeyNavigation(true);
@@ -94,6 +101,14 @@ void DBGrid::bind(DataSource* source, const std::vector<GridColumn>& columns) {
         titles_->columns[std::size_t(column)] = {QString::fromUtf8(spec->title), spec->alignment};
         if (spec->width > 0) setColumnWidth(column, spec->width);
     }
+    // Connected after the view's own handlers, so these run last.
+    auto setChanged = [this] {
+        following_ = false;
+        followCurrentRow(dataSet()->RecNo());
+    };
+    connect(titles_, &QAbstractItemModel::rowsRemoved, this, setChanged);
+    connect(titles_, &QAbstractItemModel::rowsInserted, this, setChanged);
+    connect(titles_, &QAbstractItemModel::modelReset, this, setChanged);
     connect(source, &DataSource::currentRowChanged, this, &DBGrid::followCurrentRow);
     followCurrentRow(dataSet()->RecNo());
 }

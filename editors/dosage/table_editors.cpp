@@ -26,6 +26,9 @@ QLabel* titleStrip(QFrame* panel, const QString& caption) {
     strip->setAlignment(Qt::AlignCenter);
     strip->setFont(arial(13, true));
     strip->setAutoFillBackground(true);
+    // The panel paints in the button face; the strip has colours of its own.
+    strip->setBackgroundRole(QPalette::Window);
+    strip->setForegroundRole(QPalette::WindowText);
     QPalette palette = strip->palette();
     palette.setColor(QPalette::Window, QColor(0, 0, 128));
     palette.setColor(QPalette::WindowText, Qt::white);

@@ -231,3 +231,17 @@ TEST_F(UnitsEditors, UsesGridAddsPostsAndDeletesRows) {
     EXPECT_EQ(boxes.texts, QStringList{"Delete record?"});
     EXPECT_EQ(scalar("select count(*) from USO where USO = 'NASAL'"), "0");
 }
+
+TEST_F(UnitsEditors, DownOnTheLastRowAddsARowThatLeavingTheGridDrops) {
+    click("BotUso");
+    DBGrid* uses = grid("DBGrid16");
+    const int rows = uses->model()->rowCount();
+    uses->setCurrentIndex(uses->model()->index(rows - 1, 0));
+    press(uses, Qt::Key_Down);
+    EXPECT_EQ(uses->model()->rowCount(), rows + 1);
+    EXPECT_EQ(uses->dataSet()->State(), TableSetState::Insert);
+
+    editors->panel("PainelUso")->findChild<QPushButton*>("BitBtn24")->setFocus(); // focus leaves the grid
+    EXPECT_EQ(uses->model()->rowCount(), rows);
+    EXPECT_NE(uses->dataSet()->State(), TableSetState::Insert);
+}
