@@ -1,0 +1,347 @@
+#include "crash/log/xml_copy.h"
+
+#include "crash/log/atomic_file.h"
+#include "crash/log/log_file.h"
+#include "crash/report/log_item.h"
+
+#include <cstdio>
+#include <utility>
+
+namespace {
+
+using TAttributes = std::vector<std::pair<std::string, std::string>>;
+
+// Writes elements indented by two spaces per level.
+class TXmlWriter {
+public:
+    void Open(std::string_view name, const TAttributes& attributes = {}) {
+        Text_ += Indent() + "<" + std::string(name) + AttributesText(attributes) + ">\r\n";
+        ++Level_;
+    }
+    void Close(std::string_view name) {
+        --Level_;
+        Text_ += Indent() + "</" + std::string(name) + ">\r\n";
+    }
+    void Empty(std::string_view name, const TAttributes& attributes = {}) {
+        Text_ += Indent() + "<" + std::string(name) + AttributesText(attributes) + "/>\r\n";
+    }
+    const std::string& Text() const { return Text_; }
+
+private:
+    std::string Indent() const { return std::string(2 * Level_, ' '); }
+    static std::string AttributesText(const TAttributes& attributes) {
+        std::string text;
+        for (const auto& [name, value] : attributes)
+            text += " " + name + "=\"" + XmlAttributeValue(value) + "\"";
+        return text;
+    }
+    std::string Text_;
+    int Level_ = 0;
+};
+
+std::vector<std::string> splitLines(std::string_view text) {
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    while (at <= text.size()) {
+        const std::size_t end = text.find(kCrLf, at);
+        lines.emplace_back(
+            text.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at));
+        if (end == std::string_view::npos) break;
+        at = end + kCrLf.size();
+    }
+    return lines;
+}
+
+bool isDashes(const std::string& line) {
+    return !line.empty() && line.find_first_not_of('-') == std::string::npos;
+}
+
+std::string trimRight(std::string text) {
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+}
+
+// The cells of a table row "|a |b |".
+std::vector<std::string> cellsOf(const std::string& row) {
+    std::vector<std::string> cells;
+    std::size_t at = 1;
+    while (at < row.size()) {
+        const std::size_t end = row.find('|', at);
+        if (end == std::string::npos) break;
+        cells.push_back(trimRight(row.substr(at, end - at)));
+        at = end + 1;
+    }
+    return cells;
+}
+
+// One report's lines with the positions of its section titles.
+class TReportReader {
+public:
+    TReportReader(std::string_view report, const TDadeviReportSettings& settings)
+        : Lines_(splitLines(report)), Settings_(settings) {}
+
+    // The line index of "Title:" followed by a dash line, or Lines_.size().
+    std::size_t Section(std::size_t title) const {
+        const std::string header = std::string(Settings_.Text(title)) + ":";
+        for (std::size_t i = 0; i + 1 < Lines_.size(); ++i)
+            if (Lines_[i] == header && isDashes(Lines_[i + 1])) return i;
+        return Lines_.size();
+    }
+    const std::vector<std::string>& Lines() const { return Lines_; }
+    const TDadeviReportSettings& Settings() const { return Settings_; }
+
+private:
+    std::vector<std::string> Lines_;
+    const TDadeviReportSettings& Settings_;
+};
+
+void writeGeneral(TXmlWriter& xml, const TReportReader& report, std::string& reproduce) {
+    const auto& lines = report.Lines();
+    const std::size_t end = report.Section(txCallStackTitle);
+    const std::string request = std::string(report.Settings().Text(txRequest)) + ":";
+    xml.Open("General");
+    bool inGroup = false, inRequest = false;
+    for (std::size_t i = 1; i < end; ++i) {
+        const std::string& line = lines[i];
+        if (i + 1 < end && isDashes(lines[i + 1]) && line.ends_with(":")) {
+            if (inGroup) xml.Close("Group");
+            inGroup = inRequest = false;
+            if (line == request) {
+                inRequest = true;
+                continue;
+            }
+            // The group's number is that of its first item.
+            std::string number;
+            if (i + 2 < end && lines[i + 2].rfind("  ", 0) == 0)
+                number = lines[i + 2].substr(2, lines[i + 2].find('.') - 2);
+            xml.Open("Group", {{"ID", number}, {"Label", line.substr(0, line.size() - 1)}});
+            inGroup = true;
+            ++i;
+            continue;
+        }
+        if (line.rfind("  ", 0) != 0 || (!inGroup && !inRequest)) continue;
+        const std::size_t space = line.find(' ', 2), colon = line.find(": ");
+        if (space == std::string::npos || colon == std::string::npos) continue;
+        std::string value = line.substr(colon + 2);
+        // Continuation lines of a multi-line value start with one space.
+        while (i + 1 < end && lines[i + 1].size() > 1 && lines[i + 1][0] == ' ' && lines[i + 1][1] != ' ') {
+            const std::string next = lines[++i].substr(1);
+            value += "\r\n" + (next == "." ? std::string() : next);
+        }
+        if (inRequest) {
+            reproduce = value;
+            continue;
+        }
+        xml.Empty("Line", {{"ID", line.substr(2, space - 2)},
+                           {"Label", trimRight(line.substr(space + 1, colon - space - 1))},
+                           {"Value", value}});
+    }
+    if (inGroup) xml.Close("Group");
+    xml.Close("General");
+}
+
+// The value after "name=" in a thread title, up to the next ";".
+std::string titleValue(const std::string& title, const std::string& name) {
+    const std::size_t at = title.find(name + "=");
+    if (at == std::string::npos) return {};
+    const std::size_t begin = at + name.size() + 1;
+    return title.substr(begin, title.find(';', begin) - begin);
+}
+
+void writeCallStack(TXmlWriter& xml, const TReportReader& report) {
+    const auto& lines = report.Lines();
+    const auto& settings = report.Settings();
+    std::size_t i = report.Section(txCallStackTitle) + 4; // past title, dashes, heading, dashes
+    xml.Open("CallStack");
+    std::string open;
+    for (; i < lines.size() && !lines[i].empty(); ++i) {
+        const std::string& line = lines[i];
+        if (line.empty() || line[0] != '|') continue;
+        const std::vector<std::string> cells = cellsOf(line);
+        if (cells.size() == 1) {
+            if (!open.empty()) xml.Close(open);
+            const std::string title = cells[0];
+            const std::string id = std::string(settings.Text(txThreadId)),
+                              priority = std::string(settings.Text(txPriority)),
+                              threadClass = std::string(settings.Text(txThreadClass));
+            if (title.rfind("+", 0) == 0) {
+                open = "MemoryLeak";
+                xml.Open(open, {{"Type", titleValue(title, std::string(settings.Text(txLeakType)))},
+                                {"TotalSize", titleValue(title, std::string(settings.Text(txLeakTotalSize)))},
+                                {"Count", titleValue(title, std::string(settings.Text(txLeakCount)))}});
+                continue;
+            }
+            open = title.find(settings.Text(txExceptionThread)) == 1 ? "ExceptionThread"
+                   : title.find(settings.Text(txRunningThread)) == 1 ? "RunningThread"
+                                                                     : "CallingThread";
+            const bool main = title.find("[" + std::string(settings.Text(txMain)) + "]") != std::string::npos;
+            xml.Open(open, {{"ID", titleValue(title, id)},
+                            {"Priority", titleValue(title, priority)},
+                            {"Class", titleValue(title, threadClass)},
+                            {"MainThread", main ? "True" : "False"}});
+            continue;
+        }
+        if (cells.size() < 6) continue;
+        const std::string& number = cells[5];
+        const std::size_t bracket = number.find('[');
+        xml.Empty("Line", {{"Address", cells[0]},
+                           {"Module", cells[1]},
+                           {"Unit", cells[2]},
+                           {"Class", cells[3]},
+                           {"Procedure", cells[4]},
+                           {"Number", number.substr(0, bracket)},
+                           {"Offset", bracket == std::string::npos
+                                          ? ""
+                                          : number.substr(bracket + 1, number.size() - bracket - 2)}});
+    }
+    if (!open.empty()) xml.Close(open);
+    xml.Close("CallStack");
+}
+
+// The rows of a plain table section as elements with the given attribute names.
+void writeTable(TXmlWriter& xml, const TReportReader& report, std::size_t title, const char* section,
+                const char* element, const std::vector<const char*>& names) {
+    const auto& lines = report.Lines();
+    std::size_t i = report.Section(title);
+    if (i + 2 >= lines.size() || lines[i + 2].empty() || lines[i + 2][0] != '|') {
+        xml.Empty(section);
+        return;
+    }
+    xml.Open(section);
+    for (i += 4; i < lines.size() && !lines[i].empty(); ++i) {
+        const std::vector<std::string> cells = cellsOf(lines[i]);
+        if (cells.size() != names.size()) continue;
+        TAttributes attributes;
+        for (std::size_t c = 0; c < names.size(); ++c)
+            attributes.emplace_back(names[c], cells[c]);
+        xml.Empty(element, attributes);
+    }
+    xml.Close(section);
+}
+
+void writeAssembler(TXmlWriter& xml, const TReportReader& report) {
+    const auto& lines = report.Lines();
+    std::size_t i = report.Section(txAssemblerTitle) + 2;
+    if (i >= lines.size() || lines[i].empty()) {
+        xml.Empty("Assembler");
+        return;
+    }
+    xml.Open("Assembler");
+    for (; i < lines.size() && !lines[i].empty(); ++i) {
+        const std::string& line = lines[i];
+        if (line.rfind(";", 0) == 0) {
+            if (!isDashes(line.substr(2))) xml.Empty("Line", {{"Comment", line.substr(2)}});
+            continue;
+        }
+        const std::size_t command = line.find("  ");
+        const std::size_t comment = line.find("; ", command);
+        xml.Empty("Line", {{"Address", line.substr(0, command)},
+                           {"Command", trimRight(line.substr(command + 2, comment == std::string::npos
+                                                                              ? std::string::npos
+                                                                              : comment - command - 2))},
+                           {"Comment", comment == std::string::npos ? "" : line.substr(comment + 2)}});
+    }
+    xml.Close("Assembler");
+}
+
+void writeCpu(TXmlWriter& xml, const TReportReader& report) {
+    const auto& lines = report.Lines();
+    std::size_t i = report.Section(txRegisters) + 2;
+    if (i >= lines.size() || lines[i].empty()) {
+        xml.Empty("CPU");
+        return;
+    }
+    xml.Open("CPU");
+    TAttributes registers;
+    // Each line holds pairs "NAME: value" separated by three spaces.
+    for (; i < lines.size() && !lines[i].empty(); ++i) {
+        const std::string& line = lines[i];
+        for (std::size_t at = 0; at < line.size();) {
+            std::size_t end = line.find("   ", at);
+            if (end == std::string::npos) end = line.size();
+            const std::string pair = line.substr(at, end - at);
+            if (const std::size_t colon = pair.find(": "); colon != std::string::npos)
+                registers.emplace_back(trimRight(pair.substr(0, colon)), trimRight(pair.substr(colon + 2)));
+            at = line.find_first_not_of(' ', end);
+            if (at == std::string::npos) break;
+        }
+    }
+    xml.Empty("Registers", registers);
+    if (i + 3 < lines.size()) {
+        i += 3; // the empty line, the heading and the dash line
+        std::vector<TAttributes> stack, dump;
+        for (; i < lines.size() && !lines[i].empty(); ++i) {
+            const std::string& line = lines[i];
+            const std::size_t first = line.find(": "), memory = line.find("   "),
+                              second = line.find(": ", memory);
+            if (first == std::string::npos || second == std::string::npos) continue;
+            stack.push_back(
+                {{"Address", line.substr(0, first)}, {"Value", line.substr(first + 2, memory - first - 2)}});
+            const std::string rest = line.substr(second + 2);
+            dump.push_back({{"Address", line.substr(memory + 3, second - memory - 3)},
+                            {"Bytes", trimRight(rest.substr(0, 48))},
+                            {"Chars", rest.size() > 49 ? rest.substr(49) : ""}});
+        }
+        xml.Open("Stack");
+        for (const auto& line : stack)
+            xml.Empty("Line", line);
+        xml.Close("Stack");
+        xml.Open("MemoryDump");
+        for (const auto& line : dump)
+            xml.Empty("Line", line);
+        xml.Close("MemoryDump");
+    }
+    xml.Close("CPU");
+}
+
+} // namespace
+
+std::string XmlAttributeValue(std::string_view text) {
+    std::string value;
+    for (const char c : text) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (byte < 32 || c == '&' || c == '<' || c == '>' || c == '"' || c == '\'') {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "&#%03u;", byte);
+            value += escaped;
+        } else {
+            value += c;
+        }
+    }
+    return value;
+}
+
+std::string ReportsToXml(const std::vector<std::string>& reports, const TDadeviReportSettings& settings) {
+    TXmlWriter xml;
+    xml.Open("Doc");
+    for (const std::string& text : reports) {
+        const TReportReader report(text, settings);
+        const std::string& banner = report.Lines().front();
+        xml.Open("Log", {{"Version", banner.size() > 10 ? banner.substr(10) : ""}});
+        std::string reproduce;
+        writeGeneral(xml, report, reproduce);
+        writeCallStack(xml, report);
+        writeTable(xml, report, txModulesTitle, "Modules", "Module",
+                   {"Handle", "Name", "Description", "Version", "Size", "Modified", "Path"});
+        writeTable(xml, report, txProcessesTitle, "Processes", "Process",
+                   {"ID", "Name", "Description", "Version", "Memory", "Priority", "Threads", "Path"});
+        writeAssembler(xml, report);
+        writeCpu(xml, report);
+        if (reproduce.empty())
+            xml.Empty("HoToReproduce");
+        else
+            xml.Empty("HoToReproduce", {{"Text", reproduce}});
+        xml.Close("Log");
+    }
+    xml.Close("Doc");
+    return xml.Text();
+}
+
+bool WriteXmlCopy(const TLogFile& log, const std::string& xmlFileName,
+                  const TDadeviReportSettings& settings) {
+    std::vector<std::string> reports;
+    for (std::size_t i = 0; i < log.Count(); ++i)
+        reports.push_back(log.Report(i));
+    std::string ignored;
+    return WriteFileAtomically(xmlFileName, ReportsToXml(reports, settings), ignored);
+}

@@ -1,0 +1,207 @@
+// The XML copy of a log and the names and contents of the temporary delivery files.
+#include "crash/log/delivery_files.h"
+#include "crash/log/log_file.h"
+#include "crash/log/log_rules.h"
+#include "crash/log/xml_copy.h"
+#include "crash/report/bug_report.h"
+#include "crash/report/report_items.h"
+#include "crash/symbols/module_info.h"
+
+#include <QXmlStreamReader>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <map>
+#include <sstream>
+
+namespace {
+
+TDadeviReportInput Input() {
+    TDadeviReportInput input;
+    input.Exception = {true, "EAccessViolation", "Access violation at <0>", 0x401234, 77};
+    input.StartTime = 1717416000;
+    input.ExceptionTime = 1717416010;
+    input.General[giVersionNumber] = "1.0.0.0";
+    auto module = std::make_shared<TDadeviModuleInfo>();
+    module->FileName = "/opt/quelvora/tabelas";
+    module->FileDescription = "tabelas";
+    module->Handle = 0x400000;
+    module->FileSize = 4096;
+    TDadeviStackEntry entry;
+    entry.Kind = ekLine;
+    entry.Module = module;
+    entry.ThreadId = 77;
+    entry.RaisingThread = true;
+    entry.FirstEntry = true;
+    entry.Address = 0x401234;
+    entry.Unit = "main_window.cpp";
+    entry.ClassName = "TFormTabelas";
+    entry.Procedure = "BotCapsulasClick";
+    entry.Line = 120;
+    entry.LineOffset = 4;
+    input.Stack.push_back(entry);
+    input.Threads.push_back({77, true, 0, "QThread", true});
+    input.Modules.push_back(module);
+    input.Processes.push_back({77, "tabelas", "tabelas", "", 1 << 20, "Normal", 3, "/opt/quelvora"});
+    return input;
+}
+
+// Element names with their attributes, in document order; fails on XML that is not well-formed.
+std::vector<std::pair<std::string, std::map<std::string, std::string>>> Elements(const std::string& xml) {
+    std::vector<std::pair<std::string, std::map<std::string, std::string>>> elements;
+    QXmlStreamReader reader(QByteArray::fromStdString(xml));
+    while (!reader.atEnd()) {
+        if (reader.readNext() != QXmlStreamReader::StartElement) continue;
+        std::map<std::string, std::string> attributes;
+        for (const auto& attribute : reader.attributes())
+            attributes[attribute.name().toString().toStdString()] =
+                attribute.value().toString().toStdString();
+        elements.emplace_back(reader.name().toString().toStdString(), attributes);
+    }
+    EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString();
+    return elements;
+}
+
+const std::map<std::string, std::string>*
+Find(const std::vector<std::pair<std::string, std::map<std::string, std::string>>>& elements,
+     const std::string& name, const std::string& attribute = "", const std::string& value = "") {
+    for (const auto& [element, attributes] : elements)
+        if (element == name &&
+            (attribute.empty() || (attributes.count(attribute) && attributes.at(attribute) == value)))
+            return &attributes;
+    return nullptr;
+}
+
+TEST(XmlCopyTest, TurnsEverySectionOfAReportIntoElements) {
+    TDadeviReportInput input = Input();
+    std::string report = BuildBugReport(input).Text;
+    ASSERT_TRUE(InsertGroupAfterGeneral(report, RequestGroup("Clicked \"Cápsulas\" & waited", input.Settings),
+                                        "Call Stack Information"));
+    const std::string xml = ReportsToXml({report, report}, input.Settings);
+    const auto elements = Elements(xml);
+    ASSERT_FALSE(elements.empty());
+    EXPECT_EQ(elements.front().first, "Doc");
+    ASSERT_NE(Find(elements, "Log"), nullptr);
+    EXPECT_EQ(Find(elements, "Log")->at("Version"), "6.0.6");
+    EXPECT_NE(Find(elements, "Group", "Label", "Exception"), nullptr);
+    const auto* type = Find(elements, "Line", "ID", "2.5");
+    ASSERT_NE(type, nullptr);
+    EXPECT_EQ(type->at("Label"), "Type");
+    EXPECT_EQ(type->at("Value"), "EAccessViolation");
+    EXPECT_EQ(Find(elements, "Line", "ID", "2.6")->at("Value"), "Access violation at <0>.");
+    const auto* thread = Find(elements, "ExceptionThread");
+    ASSERT_NE(thread, nullptr);
+    EXPECT_EQ(thread->at("ID"), "77");
+    EXPECT_EQ(thread->at("Class"), "QThread");
+    EXPECT_EQ(thread->at("MainThread"), "True");
+    const auto* line = Find(elements, "Line", "Procedure", "BotCapsulasClick");
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->at("Address"), "0000000000401234");
+    EXPECT_EQ(line->at("Number"), "120");
+    EXPECT_EQ(line->at("Offset"), "4");
+    EXPECT_EQ(line->at("Class"), "TFormTabelas");
+    ASSERT_NE(Find(elements, "Module", "Name", "tabelas"), nullptr);
+    EXPECT_EQ(Find(elements, "Module", "Name", "tabelas")->at("Handle"), "0000000000400000");
+    ASSERT_NE(Find(elements, "Process", "ID", "77"), nullptr);
+    EXPECT_EQ(Find(elements, "Process", "ID", "77")->at("Threads"), "3");
+    EXPECT_EQ(Find(elements, "Registers")->at("RAX"), "????");
+    EXPECT_EQ(Find(elements, "HoToReproduce")->at("Text"), "Clicked \"Cápsulas\" & waited");
+    EXPECT_EQ(std::count_if(elements.begin(), elements.end(), [](const auto& e) { return e.first == "Log"; }),
+              2);
+}
+
+TEST(XmlCopyTest, IndentsTwoSpacesPerLevelAndClosesEmptyElements) {
+    TDadeviReportInput input = Input();
+    input.Settings.LogFlags = 0;
+    const std::string xml = ReportsToXml({BuildBugReport(input).Text}, input.Settings);
+    EXPECT_EQ(xml.rfind("<Doc>\r\n  <Log Version=\"6.0.6\">\r\n    <General>\r\n      <Group ID=\"1\"", 0),
+              0u);
+    EXPECT_NE(xml.find("\r\n    <Modules/>\r\n    <Processes/>\r\n    <Assembler/>\r\n    <CPU/>\r\n    "
+                       "<HoToReproduce/>\r\n  </Log>\r\n</Doc>\r\n"),
+              std::string::npos);
+}
+
+TEST(XmlCopyTest, WritesSpecialCharactersAsThreeDigitCodes) {
+    EXPECT_EQ(XmlAttributeValue("a<b>&\"c'\r\n"), "a&#060;b&#062;&#038;&#034;c&#039;&#013;&#010;");
+    EXPECT_EQ(XmlAttributeValue("Cápsulas"), "Cápsulas");
+}
+
+class DeliveryFilesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/dadevi-delivery-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        Folder = pattern;
+        const char* saved = std::getenv("TMPDIR");
+        SavedTmp = saved != nullptr ? saved : "";
+        HadTmp = saved != nullptr;
+        setenv("TMPDIR", Folder.c_str(), 1);
+    }
+    void TearDown() override {
+        if (HadTmp)
+            setenv("TMPDIR", SavedTmp.c_str(), 1);
+        else
+            unsetenv("TMPDIR");
+        std::filesystem::remove_all(Folder);
+    }
+    static std::string Read(const std::string& name) {
+        std::ifstream file(name, std::ios::binary);
+        std::ostringstream text;
+        text << file.rdbuf();
+        return text.str();
+    }
+    std::string Folder, SavedTmp;
+    bool HadTmp = false;
+};
+
+TEST_F(DeliveryFilesTest, NamesTheFilesInTheTemporaryFolder) {
+    const TDadeviDeliveryFiles files = DeliveryFileNames("/home/maria/DadeviLog/tabelas_LAB.dlf");
+    EXPECT_EQ(files.LogCopy, Folder + "/tabelas_LAB.dlf");
+    EXPECT_EQ(files.XmlCopy, Folder + "/tabelas_LAB.xml");
+    EXPECT_EQ(files.Screenshot, Folder + "/Screenshot.png");
+    EXPECT_EQ(files.LastHtmlPage, Folder + "/LastHTMLPage.html");
+    EXPECT_EQ(files.Archive, Folder + "/BugReport.zip");
+}
+
+TEST_F(DeliveryFilesTest, AttachmentNamesGetTheComputerAndTimeSuffixesAsSwitched) {
+    setenv("TZ", "UTC0", 1);
+    tzset();
+    struct {
+        unsigned Flags;
+        const char* Name;
+    } const cases[] = {
+        {0, "tabelas.dlf"},
+        {1u << 9, "tabelas__LAB_2.dlf"},
+        {1u << 8, "tabelas__20240603120005.dlf"},
+        {(1u << 9) | (1u << 8), "tabelas__LAB_2__20240603120005.dlf"},
+    };
+    for (const auto& c : cases) {
+        TDadeviReportSettings settings;
+        settings.SendFlags = static_cast<std::uint16_t>(c.Flags);
+        EXPECT_EQ(AttachmentName("tabelas.dlf", settings, "LAB/2", 1717416005), c.Name) << c.Flags;
+    }
+    unsetenv("TZ");
+    tzset();
+}
+
+TEST_F(DeliveryFilesTest, TheLogCopyHoldsTheReportWithItsEndOrTheWholeLogAsItIs) {
+    const TDadeviDeliveryFiles files = DeliveryFileNames("/home/maria/DadeviLog/tabelas.dlf");
+    ASSERT_TRUE(WriteLogCopy(files.LogCopy, "report\r\n", false));
+    EXPECT_EQ(Read(files.LogCopy), "report\r\n\r\n\r\n\r\n");
+    ASSERT_TRUE(WriteLogCopy(files.LogCopy, "whole log\r\n\r\n\r\n\r\n", true));
+    EXPECT_EQ(Read(files.LogCopy), "whole log\r\n\r\n\r\n\r\n");
+
+    TLogFile log;
+    const std::string logName = Folder + "/tabelas.dlf.log";
+    std::string error;
+    ASSERT_TRUE(SaveReportToLog(logName, BuildBugReport(Input()).Text, 32, error));
+    ASSERT_TRUE(log.Open(logName));
+    ASSERT_TRUE(WriteXmlCopy(log, files.XmlCopy, TDadeviReportSettings{}));
+    EXPECT_NE(Read(files.XmlCopy).find("<Log Version=\"6.0.6\">"), std::string::npos);
+
+    DeleteDeliveryFiles(files);
+    EXPECT_FALSE(std::filesystem::exists(files.LogCopy));
+    EXPECT_FALSE(std::filesystem::exists(files.XmlCopy));
+}
+
+} // namespace
