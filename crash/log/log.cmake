@@ -5,5 +5,6 @@ list(APPEND DADEVI_SOURCES
     log/log_file.cpp
     log/log_file_name.cpp
     log/log_rules.cpp
+    log/screenshot_with_qt.cpp
     log/xml_copy.cpp
 )

@@ -22,6 +22,7 @@ list(APPEND DADEVI_SOURCES
     report/system_items.cpp
     report/text_table.cpp
     report/user_items.cpp
+    report/window_items_with_qt.cpp
 )
-list(APPEND DADEVI_LIBRARIES PkgConfig::CAPSTONE)
+list(APPEND DADEVI_LIBRARIES PkgConfig::CAPSTONE Qt6::Widgets)
 include(${CMAKE_CURRENT_LIST_DIR}/../log/log.cmake)

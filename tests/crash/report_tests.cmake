@@ -12,3 +12,4 @@ target_compile_definitions(log_kill_test PRIVATE LOG_WRITER_CHILD="$<TARGET_FILE
 add_dependencies(log_kill_test log_writer_child)
 dadevi_test(xml_copy_test.cpp)
 target_link_libraries(xml_copy_test PRIVATE Qt6::Core)
+dadevi_test(screenshot_test.cpp)
