@@ -5,6 +5,7 @@
 #include "configuration.h"
 #include "cp1252.h"
 #include "data/data_module.h"
+#include "looks.h"
 #include "message_box.h"
 #include "scramble.h"
 #include "windows_user.h"
@@ -13,19 +14,6 @@
 #include <QKeyEvent>
 
 namespace {
-
-QFont arial(int pixels, bool bold) {
-    QFont font("Arial");
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    return font;
-}
-
-void setTextColor(QWidget* widget, QPalette::ColorRole role, const QColor& color) {
-    QPalette palette = widget->palette();
-    palette.setColor(role, color);
-    widget->setPalette(palette);
-}
 
 bool isEnter(QEvent* event) {
     if (event->type() != QEvent::KeyPress) return false;
@@ -43,14 +31,8 @@ void TFormTabelas::criaPainelLogin() {
     PainelLogin->setGeometry(224, 157, 331, 130);
     PainelLogin->hide();
 
-    Panel48 = new QLabel("Identificação do Usuário", PainelLogin);
+    Panel48 = titleStrip(PainelLogin, "Identificação do Usuário");
     Panel48->setObjectName("Panel48");
-    Panel48->setGeometry(0, 0, 331, 26);
-    Panel48->setAlignment(Qt::AlignCenter);
-    Panel48->setFont(arial(13, true));
-    Panel48->setAutoFillBackground(true);
-    setTextColor(Panel48, QPalette::Window, QColor(0, 0, 128));
-    setTextColor(Panel48, QPalette::WindowText, Qt::white);
 
     Bevel10 = new QFrame(PainelLogin);
     Bevel10->setObjectName("Bevel10");
@@ -64,8 +46,8 @@ void TFormTabelas::criaPainelLogin() {
     Label217->setObjectName("Label217");
     Label217->move(17, 82);
     for (QLabel* label : {Label216, Label217}) {
-        label->setFont(arial(13, true));
-        setTextColor(label, QPalette::WindowText, Qt::black);
+        label->setFont(arialFont(13, true));
+        setPaletteColor(label, QPalette::WindowText, Qt::black);
         label->adjustSize();
     }
 
@@ -78,20 +60,20 @@ void TFormTabelas::criaPainelLogin() {
     EditSenhaU->setEchoMode(QLineEdit::Password);
     EditSenhaU->setStyleSheet("lineedit-password-character: 35"); // "#"
     for (QLineEdit* edit : {EditNome, EditSenhaU}) {
-        edit->setFont(arial(16, false));
+        edit->setFont(arialFont(16, false));
         edit->installEventFilter(this);
     }
 
     BotOkSenha = new QPushButton("OK", PainelLogin);
     BotOkSenha->setObjectName("BotOkSenha");
     BotOkSenha->setGeometry(250, 47, 69, 25);
-    setTextColor(BotOkSenha, QPalette::ButtonText, QColor(0, 0, 128));
+    setPaletteColor(BotOkSenha, QPalette::ButtonText, QColor(0, 0, 128));
     BotCancSenha = new QPushButton("Cancela", PainelLogin);
     BotCancSenha->setObjectName("BotCancSenha");
     BotCancSenha->setGeometry(250, 76, 69, 25);
-    setTextColor(BotCancSenha, QPalette::ButtonText, QColor(255, 0, 0));
+    setPaletteColor(BotCancSenha, QPalette::ButtonText, QColor(255, 0, 0));
     for (QPushButton* button : {BotOkSenha, BotCancSenha})
-        button->setFont(arial(13, true));
+        button->setFont(arialFont(13, true));
     connect(BotOkSenha, &QPushButton::clicked, this, &TFormTabelas::BotOkSenhaClick);
     connect(BotCancSenha, &QPushButton::clicked, this, &TFormTabelas::BotCancSenhaClick);
 

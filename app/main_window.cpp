@@ -4,6 +4,7 @@
 #include "configuration.h"
 #include "exception_handler.h"
 #include "glyphs.h"
+#include "looks.h"
 #include "menu_buttons.h"
 #include "suite_files.h"
 
@@ -31,9 +32,7 @@ TFormTabelas::TFormTabelas(QWidget* parent) : QWidget(parent) {
     mainWindow = this;
     setObjectName("FormTabelas");
     setWindowTitle("QUELVORA  -  Tabelas  Técnicas");
-    QFont windowFont("MS Sans Serif");
-    windowFont.setPixelSize(11);
-    setFont(windowFont);
+    setFont(pixelFont("MS Sans Serif", 11));
 
     PainelTabelas = new QFrame(this);
     PainelTabelas->setObjectName("PainelTabelas");
@@ -41,10 +40,7 @@ TFormTabelas::TFormTabelas(QWidget* parent) : QWidget(parent) {
         auto* button = new QPushButton(QString::fromUtf8(spec.caption), PainelTabelas);
         button->setObjectName(spec.name);
         button->setGeometry(spec.left, spec.top, menuButtonWidth, menuButtonHeight);
-        QFont font("Arial");
-        font.setPixelSize(16);
-        font.setBold(spec.bold);
-        button->setFont(font);
+        button->setFont(arialFont(16, spec.bold));
         // Disabled buttons keep the system's grey text.
         QPalette palette = button->palette();
         palette.setColor(QPalette::Active, QPalette::ButtonText, spec.color);

@@ -1,6 +1,7 @@
 #include "db_grid.h"
 
 #include "app/exception_handler.h"
+#include "app/looks.h"
 #include "data/data_source.h"
 #include "data/table_set.h"
 
@@ -72,14 +73,9 @@ DBGrid::DBGrid(QWidget* parent) : QTableView(parent) {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setTabKeyNavigation(true);
-    QFont grid("Arial");
-    grid.setPixelSize(16);
-    setFont(grid);
-    QFont titles("Arial");
-    titles.setPixelSize(13);
-    titles.setBold(true);
-    horizontalHeader()->setFont(titles);
-    verticalHeader()->setDefaultSectionSize(QFontMetrics(grid).height() + 4);
+    setFont(arialFont(16));
+    horizontalHeader()->setFont(arialFont(13, true));
+    verticalHeader()->setDefaultSectionSize(QFontMetrics(font()).height() + 4);
 }
 
 void DBGrid::bind(DataSource* source, const std::vector<GridColumn>& columns) {

@@ -1,6 +1,7 @@
 #include "edit_lock.h"
 
 #include "app/ascii_case.h"
+#include "app/looks.h"
 #include "app/message_box.h"
 
 #include "db_grid.h"
@@ -37,9 +38,7 @@ EditLock::EditLock(QWidget* menuPanel) : QObject(menuPanel) {
 
     auto* label = new QLabel("Senha", PainelSenha);
     label->setGeometry(40, 40, 120, 30);
-    QFont font("Arial");
-    font.setPixelSize(21);
-    font.setBold(true);
+    const QFont font = arialFont(21, true);
     label->setFont(font);
 
     Senha = new QLineEdit(PainelSenha);

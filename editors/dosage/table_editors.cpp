@@ -1,6 +1,7 @@
 #include "table_editors.h"
 
 #include "app/exception_handler.h"
+#include "app/looks.h"
 #include "app/main_window.h"
 #include "data/data_module.h"
 #include "db_grid.h"
@@ -12,46 +13,6 @@
 #include <QPushButton>
 
 namespace {
-
-QFont arial(int pixels, bool bold) {
-    QFont font("Arial");
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    return font;
-}
-
-QLabel* titleStrip(QFrame* panel, const QString& caption) {
-    auto* strip = new QLabel(caption, panel);
-    strip->setGeometry(0, 0, panel->width(), 26);
-    strip->setAlignment(Qt::AlignCenter);
-    strip->setFont(arial(13, true));
-    strip->setAutoFillBackground(true);
-    // The panel paints in the button face; the strip has colours of its own.
-    strip->setBackgroundRole(QPalette::Window);
-    strip->setForegroundRole(QPalette::WindowText);
-    QPalette palette = strip->palette();
-    palette.setColor(QPalette::Window, QColor(0, 0, 128));
-    palette.setColor(QPalette::WindowText, Qt::white);
-    strip->setPalette(palette);
-    return strip;
-}
-
-// Runs `follow` now and each time `watched` changes size.
-class OnResize : public QObject {
-public:
-    OnResize(QWidget* watched, QObject* owner, std::function<void()> follow)
-        : QObject(owner), follow_(std::move(follow)) {
-        watched->installEventFilter(this);
-        follow_();
-    }
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Resize) follow_();
-        return false;
-    }
-
-private:
-    std::function<void()> follow_;
-};
 
 // Panels that carry the edit lock's pop-up menu open it on a right click anywhere in
 // them, unless the control clicked has a menu of its own.
@@ -120,18 +81,17 @@ void TableEditors::buildScreens() {
             auto* note = new QLabel(QString::fromUtf8(screen.note), panel);
             note->setGeometry(screen.noteBounds);
             note->setAlignment(Qt::AlignCenter);
-            note->setFont(arial(screen.notePixels, true));
+            note->setFont(arialFont(screen.notePixels, true));
         }
         for (const EditorScreen::Button& spec : screen.buttons) {
             auto* button = new QPushButton(QString::fromUtf8(spec.caption), panel);
             button->setObjectName(spec.name);
             button->setGeometry(spec.bounds);
-            button->setFont(arial(13, true));
+            button->setFont(arialFont(13, true));
         }
-        QLabel* strip = titleStrip(panel, QString::fromUtf8(screen.title));
-        new OnResize(panel, strip, [strip, panel] { strip->setGeometry(0, 0, panel->width(), 26); });
+        titleStrip(panel, QString::fromUtf8(screen.title));
         if (editor.fills)
-            new OnResize(container, panel, [panel, container] { panel->setGeometry(container->rect()); });
+            onResize(container, panel, [panel, container] { panel->setGeometry(container->rect()); });
         if (editor.lockTarget > 0) new LockMenu(panel, lock_->PopupMenu1);
     }
 }
