@@ -32,10 +32,10 @@ void PrintTo(const ConfigCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-class ConfigurationFile : public SuiteFolders, public ::testing::WithParamInterface<ConfigCase> {
+class ConfigurationFile : public SuiteFiles, public ::testing::WithParamInterface<ConfigCase> {
 protected:
     void SetUp() override {
-        SuiteFolders::SetUp();
+        SuiteFiles::SetUp();
         configuracao() = Configuracao();
     }
 };
@@ -44,10 +44,10 @@ protected:
 
 TEST_P(ConfigurationFile, ReadsTheValuesOfItsLabels) {
     const ConfigCase& c = GetParam();
-    writeFile(programDir() + "/QUELVORA.INI", c.file);
+    writeFile(programFolder() + "/QUELVORA.INI", c.file);
     LeConfiguracao();
     const Configuracao& cfg = configuracao();
-    EXPECT_EQ(cfg.PastaPrograma, programDir() + "/");
+    EXPECT_EQ(cfg.PastaPrograma, programFolder() + "/");
     EXPECT_EQ(cfg.IPServidor, c.ip);
     EXPECT_EQ(cfg.CorFundo, c.color);
     EXPECT_EQ(cfg.TituloColunaPreco, c.title);
@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
                    QString::fromUtf8("Conversão €")}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(SuiteFolders, MissingConfigurationFileShowsItsMessageAndKeepsTheValues) {
+TEST_F(SuiteFiles, MissingConfigurationFileShowsItsMessageAndKeepsTheValues) {
     configuracao() = Configuracao();
     MessageBoxAnswerer boxes;
     LeConfiguracao();
@@ -101,7 +101,7 @@ TEST_F(SuiteFolders, MissingConfigurationFileShowsItsMessageAndKeepsTheValues) {
     EXPECT_EQ(configuracao().CorFundo, 0);
 }
 
-TEST_F(SuiteFolders, ColourThatIsNotAWholeNumberStopsReadingAtItsLine) {
+TEST_F(SuiteFiles, ColourThatIsNotAWholeNumberStopsReadingAtItsLine) {
     struct BadColour {
         QByteArray value;
         const char* shown;
@@ -112,7 +112,7 @@ TEST_F(SuiteFolders, ColourThatIsNotAWholeNumberStopsReadingAtItsLine) {
                                           {"99999999999", "'99999999999' is not a valid integer value"}};
     for (const BadColour& c : cases) {
         configuracao() = Configuracao();
-        writeFile(programDir() + "/QUELVORA.INI",
+        writeFile(programFolder() + "/QUELVORA.INI",
                   line(ip, "1.1.1.1") + line(cor, c.value) + line(modo, "UI/G"));
         try {
             LeConfiguracao();
@@ -125,7 +125,7 @@ TEST_F(SuiteFolders, ColourThatIsNotAWholeNumberStopsReadingAtItsLine) {
     }
 }
 
-TEST_F(SuiteFolders, ClientLibraryFileFromCaminhoGDS) {
+TEST_F(SuiteFiles, ClientLibraryFileFromCaminhoGDS) {
     struct Case {
         QByteArray content;
         QString library;

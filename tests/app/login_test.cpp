@@ -13,10 +13,10 @@
 
 namespace {
 
-class Login : public SuiteFolders {
+class Login : public SuiteFiles {
 protected:
     void SetUp() override {
-        SuiteFolders::SetUp();
+        SuiteFiles::SetUp();
         configuracao() = Configuracao();
         database.pointAt(dataModule.SQLConnection1);
         window = std::make_unique<TFormTabelas>();
@@ -28,7 +28,7 @@ protected:
     }
     void TearDown() override {
         window.reset();
-        SuiteFolders::TearDown();
+        SuiteFiles::TearDown();
     }
 
     // Types a name, Enter, a password and Enter, as a user does.

@@ -12,15 +12,15 @@
 
 namespace {
 
-class MainWindow : public SuiteFolders {
+class MainWindow : public SuiteFiles {
 protected:
     void SetUp() override {
-        SuiteFolders::SetUp();
+        SuiteFiles::SetUp();
         configuracao() = Configuracao();
     }
     void TearDown() override {
         window.reset();
-        SuiteFolders::TearDown();
+        SuiteFiles::TearDown();
     }
 
     // Creates, shows and activates the window as the program's start does.

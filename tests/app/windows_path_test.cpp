@@ -1,7 +1,7 @@
 #include "app/windows_path.h"
 #include "test_folders.h"
 
-TEST_F(SuiteFolders, WindowsPathComponentsMatchWithoutRegardToCase) {
+TEST_F(SuiteFiles, WindowsPathComponentsMatchWithoutRegardToCase) {
     QDir(driveC()).mkpath("Suite/Dados");
     writeFile(driveC() + "/Suite/Em_Uso.txt", "x");
     struct Case {
@@ -14,13 +14,13 @@ TEST_F(SuiteFolders, WindowsPathComponentsMatchWithoutRegardToCase) {
         {"C:\\SUITE\\dados\\", driveC() + "/Suite/Dados/"},
         {"c:/suite/dados/x.db", driveC() + "/Suite/Dados/x.db"},
         {"\\suite", driveC() + "/Suite"},
-        {"D:\\backup\\a.txt", root.path() + "/d/backup/a.txt"},
+        {"D:\\backup\\a.txt", root() + "/d/backup/a.txt"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(mapWindowsPath(c.windows), c.local) << c.windows;
 }
 
-TEST_F(SuiteFolders, ExactSpellingWinsOverOtherCase) {
+TEST_F(SuiteFiles, ExactSpellingWinsOverOtherCase) {
     QDir(driveC()).mkpath("quelvora");
     QDir(driveC()).mkpath("QUELVORA");
     EXPECT_EQ(mapWindowsPath("C:\\QUELVORA\\a"), driveC() + "/QUELVORA/a");

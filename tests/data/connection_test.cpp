@@ -6,7 +6,7 @@
 
 #include "app/configuration.h"
 #include "app/errors.h"
-#include "suite_folders.h"
+#include "tests/support/suite_folders.h"
 #include "tests/support/tcp_relay.h"
 #include "tests/support/test_database.h"
 

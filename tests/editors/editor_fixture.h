@@ -15,10 +15,10 @@
 #include <memory>
 
 // The main window with its editors on a demo database, the table menu usable.
-class EditorFixture : public SuiteFolders {
+class EditorFixture : public SuiteFiles {
 protected:
     void SetUp() override {
-        SuiteFolders::SetUp();
+        SuiteFiles::SetUp();
         configuracao() = Configuracao();
         writeFile(driveC() + "/quelvora/SaltaTab.db", "");
         database.pointAt(dataModule.SQLConnection1);
@@ -33,7 +33,7 @@ protected:
     void TearDown() override {
         editors.reset();
         window.reset();
-        SuiteFolders::TearDown();
+        SuiteFiles::TearDown();
     }
 
     void reactivate() {
