@@ -35,19 +35,23 @@ TChild StartWriter(const std::string& log, int firstNumber) {
     return {pid, pipeEnds[0]};
 }
 
-// The numbers the writer said it saved, read until the pipe closes or (when stopAfterOne)
-// until the first one.
-std::vector<int> ReadSaved(int output, bool stopAfterOne) {
+// The numbers the writer said it saved, read until the pipe closes or (when untilWriting)
+// until it starts writing after having saved one.
+// What was read past that stays in pending for the next call.
+std::vector<int> ReadSaved(int output, bool untilWriting, std::string& pending) {
     std::vector<int> saved;
-    std::string pending;
     char buffer[256];
     while (true) {
+        for (std::size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1)) {
+            if (pending.rfind("saved ", 0) == 0) saved.push_back(std::stoi(pending.substr(6, end - 6)));
+            if (untilWriting && !saved.empty() && pending.rfind("writing ", 0) == 0) {
+                pending.erase(0, end + 1);
+                return saved;
+            }
+        }
         const ssize_t got = read(output, buffer, sizeof buffer);
         if (got <= 0) break;
         pending.append(buffer, static_cast<std::size_t>(got));
-        for (std::size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1))
-            if (pending.rfind("saved ", 0) == 0) saved.push_back(std::stoi(pending.substr(6, end - 6)));
-        if (stopAfterOne && !saved.empty()) break;
     }
     return saved;
 }
@@ -63,11 +67,13 @@ TEST(LogKillTest, AWriterKilledDuringItsWritesNeverLosesStoredReports) {
     for (int round = 0; round < 100; ++round) {
         TChild child = StartWriter(log, stored + 1);
         ASSERT_GT(child.Pid, 0);
-        std::vector<int> saved = ReadSaved(child.Output, true);
-        // The kill lands anywhere in the next writes: in the middle of one most of the time.
-        usleep(std::uniform_int_distribution<useconds_t>(0, 4000)(random));
+        std::string pending;
+        std::vector<int> saved = ReadSaved(child.Output, true, pending);
+        // The writer has begun a save: the kill lands somewhere in it (reading, writing the
+        // new file, renaming) or, now and then, just after it.
+        usleep(std::uniform_int_distribution<useconds_t>(0, 3000)(random));
         kill(child.Pid, SIGKILL);
-        for (int number : ReadSaved(child.Output, false))
+        for (int number : ReadSaved(child.Output, false, pending))
             saved.push_back(number);
         close(child.Output);
         int status = 0;

@@ -1,5 +1,6 @@
-// Saves numbered reports to a log file one after another, for ever, and says "saved N" on
-// standard output after each one is written. The kill test ends it at random moments.
+// Saves numbered reports to a log file one after another, for ever, saying "writing N" on
+// standard output before each save and "saved N" after it. The kill test ends it at random
+// moments of a save.
 #include "crash/log/log_rules.h"
 #include "log_test_reports.h"
 
@@ -12,6 +13,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     for (int number = std::atoi(argv[2]);; ++number) {
+        std::printf("writing %d\n", number);
+        std::fflush(stdout);
         std::string error;
         if (!SaveReportToLog(argv[1], TestReport(number), 100000, error)) {
             std::fprintf(stderr, "%s\n", error.c_str());
