@@ -41,14 +41,14 @@ void TFormTabelas::criaPainelLogin() {
 
     Label216 = new QLabel("Nome", PainelLogin);
     Label216->setObjectName("Label216");
-    Label216->move(18, 51);
+    // Fixed sizes: measuring the text would load the fonts at start-up.
+    Label216->setGeometry(18, 51, 44, 16);
     Label217 = new QLabel("Senha", PainelLogin);
     Label217->setObjectName("Label217");
-    Label217->move(17, 82);
+    Label217->setGeometry(17, 82, 44, 16);
     for (QLabel* label : {Label216, Label217}) {
         label->setFont(arialFont(13, true));
         setPaletteColor(label, QPalette::WindowText, Qt::black);
-        label->adjustSize();
     }
 
     EditNome = new QLineEdit(PainelLogin);
@@ -97,6 +97,9 @@ bool TFormTabelas::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TFormTabelas::AbreLogin() {
+    // Built on first use: its edit boxes would load the fonts, and with the skip
+    // marker no login opens at all.
+    if (!PainelLogin) criaPainelLogin();
     UsuarioEstacao = NomeUsuarioWindows().left(60);
     EditNome->setText(UsuarioEstacao);
     EditSenhaU->clear();

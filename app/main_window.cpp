@@ -61,8 +61,6 @@ TFormTabelas::TFormTabelas(QWidget* parent) : QWidget(parent) {
     BotSair->setLayoutDirection(Qt::RightToLeft); // its picture goes to the right of the caption
     connect(BotSair, &QPushButton::clicked, this, &TFormTabelas::BotSairClick);
 
-    criaPainelLogin();
-
     cancelButton_ = BotSair;
 }
 

@@ -75,7 +75,13 @@ DBGrid::DBGrid(QWidget* parent) : QTableView(parent) {
     setTabKeyNavigation(true);
     setFont(arialFont(16));
     horizontalHeader()->setFont(arialFont(13, true));
-    verticalHeader()->setDefaultSectionSize(QFontMetrics(font()).height() + 4);
+}
+
+void DBGrid::showEvent(QShowEvent* event) {
+    // Rows as high as the grid's font; measured when first shown, not at start-up.
+    if (!rowHeightSet_) verticalHeader()->setDefaultSectionSize(QFontMetrics(font()).height() + 4);
+    rowHeightSet_ = true;
+    QTableView::showEvent(event);
 }
 
 void DBGrid::bind(DataSource* source, const std::vector<GridColumn>& columns) {

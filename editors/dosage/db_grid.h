@@ -54,6 +54,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     int sourceColumn(int dataColumn) const;
@@ -73,5 +74,6 @@ private:
     std::vector<int> shown_; // source columns, left to right
     int column_ = -1;        // the current source column, kept across reloads of the set
     bool locked_ = false;
+    bool rowHeightSet_ = false;
     bool following_ = false;
 };

@@ -36,6 +36,17 @@ EditLock::EditLock(QWidget* menuPanel) : QObject(menuPanel) {
     PainelSenha->setProperty("tag", 0);
     PainelSenha->hide();
 
+    PopupMenu1 = new QMenu(menuPanel);
+    PopupMenu1->setObjectName("PopupMenu1");
+    QAction* editar = PopupMenu1->addAction("Editar tabela");
+    editar->setObjectName("Editartabela1");
+    QAction* logoff = PopupMenu1->addAction("Logoff");
+    logoff->setObjectName("Logoff1");
+    connect(editar, &QAction::triggered, this, &EditLock::Editartabela1Click);
+    connect(logoff, &QAction::triggered, this, &EditLock::Logoff1Click);
+}
+
+void EditLock::buildPasswordField() {
     auto* label = new QLabel("Senha", PainelSenha);
     label->setGeometry(40, 40, 120, 30);
     const QFont font = arialFont(21, true);
@@ -57,15 +68,6 @@ EditLock::EditLock(QWidget* menuPanel) : QObject(menuPanel) {
     PainelSenha->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(PainelSenha, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { PopupMenu4->popup(PainelSenha->mapToGlobal(at)); });
-
-    PopupMenu1 = new QMenu(menuPanel);
-    PopupMenu1->setObjectName("PopupMenu1");
-    QAction* editar = PopupMenu1->addAction("Editar tabela");
-    editar->setObjectName("Editartabela1");
-    QAction* logoff = PopupMenu1->addAction("Logoff");
-    logoff->setObjectName("Logoff1");
-    connect(editar, &QAction::triggered, this, &EditLock::Editartabela1Click);
-    connect(logoff, &QAction::triggered, this, &EditLock::Logoff1Click);
 }
 
 void EditLock::setGrid(int target, DBGrid* grid) {
@@ -88,6 +90,8 @@ void EditLock::unlock(DBGrid* grid) {
 }
 
 void EditLock::Editartabela1Click() {
+    // Built on first use: the field would load the fonts at start-up.
+    if (!Senha) buildPasswordField();
     PainelSenha->setGeometry(192, 161, 409, 149);
     PainelSenha->show();
     PainelSenha->raise();
