@@ -245,3 +245,25 @@ TEST_F(UnitsEditors, DownOnTheLastRowAddsARowThatLeavingTheGridDrops) {
     EXPECT_EQ(uses->model()->rowCount(), rows);
     EXPECT_NE(uses->dataSet()->State(), TableSetState::Insert);
 }
+
+TEST_F(UnitsEditors, WrongPasswordRepaintsOnlyTheFormsGridWhichStaysEditable) {
+    // The forms editor registers DBGrid18 as lock target 1; a grid of the same kind stands in.
+    auto* formsPanel = new QFrame(window->PainelTabelas);
+    auto* forms = new DBGrid(formsPanel);
+    forms->setObjectName("DBGrid18");
+    editors->editLock()->setGrid(1, forms);
+    editors->editLock()->setLockTarget(1);
+    unlockWithPassword("QVT507318");
+    ASSERT_TRUE(whiteAndEditable(forms));
+
+    click("BotConvUnid");
+    unlockWithPassword("qvt507318");
+    ASSERT_TRUE(whiteAndEditable(grid("DBGrid13")));
+    MessageBoxAnswerer boxes;
+    unlockWithPassword("wrong");
+    EXPECT_EQ(boxes.texts, QStringList{"Acesso negado"});
+    EXPECT_FALSE(forms->locked()) << "its read-only state does not change";
+    EXPECT_EQ(forms->palette().color(QPalette::Base),
+              formsPanel->palette().color(formsPanel->backgroundRole()));
+    EXPECT_TRUE(whiteAndEditable(grid("DBGrid13"))) << "the other grids keep their state";
+}
