@@ -5,12 +5,13 @@
 #include "crash/capture/real_functions.h"
 #include "crash/capture/reporter_state.h"
 #include "crash/capture/thread_state.h"
+#include "crash/run/report_run.h"
 
 #include <cerrno>
 #include <sys/resource.h>
 #include <time.h>
 
-TReportRunFunction ReportRunFunction = RunEventReport;
+TReportRunFunction ReportRunFunction = RunReport;
 
 namespace {
 
@@ -73,8 +74,8 @@ bool DispatchException(TDispatchRequest& request) {
     TReportRun run;
     run.Request = request;
     run.Exception = std::move(exception);
-    run.ThreadId = me.Id;
-    run.MainThread = me.Id == state.MainThreadId;
+    run.ThreadId = request.ThreadId != 0 ? request.ThreadId : me.Id;
+    run.MainThread = run.ThreadId == state.MainThreadId;
     std::uintptr_t low = 0;
     CurrentStackBounds(low, run.StackEnd);
     // Without registers or a stack pointer of the raise, the stack is traced from here (also

@@ -15,6 +15,8 @@
 #include <typeinfo>
 #include <ucontext.h>
 
+class TDadeviRawTrace;
+
 inline constexpr const char* kSafeCallPrefix = "[SafeCall Exception]: ";
 
 enum TDadeviOutputMode { omConsole = 0, omWindowed = 1, omWeb = 2 };
@@ -32,6 +34,10 @@ struct TDispatchRequest {
     const ucontext_t* Context = nullptr;
     std::uintptr_t StackPointer = 0;
     bool FromRawCopy = false;
+    // A call stack captured before the dispatch and the thread the exception counts as
+    // raised by (the freeze watchdog's report of the main thread); null and 0 otherwise.
+    const TDadeviRawTrace* Trace = nullptr;
+    pid_t ThreadId = 0;
 };
 
 // One report run as the dispatcher hands it over.
@@ -46,11 +52,9 @@ struct TReportRun {
     TRunInRaisingThread RunInRaisingThread;
 };
 
-// The report run. The complete run replaces it; until then the run applies the filters,
-// builds the call stack and raises the exception events.
+// The report run (RunReport of crash/run/report_run.h).
 using TReportRunFunction = bool (*)(TReportRun&);
 extern TReportRunFunction ReportRunFunction;
-bool RunEventReport(TReportRun& run);
 
 // True when the framework's own handling shall still run.
 bool DispatchException(TDispatchRequest& request);

@@ -7,15 +7,13 @@
 #include "crash/capture/terminate_hook.h"
 #include "crash/capture/thread_state.h"
 #include "crash/options/options_section.h"
+#include "crash/run/freeze_watch.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 #include <sys/resource.h>
 #include <unistd.h>
-
-std::function<void()> StartFreezeWatch;
-std::function<void()> StopFreezeWatch;
 
 namespace {
 
@@ -92,8 +90,7 @@ void StartReporter() {
             std::atexit(onExit); // the first registered: runs after every other finalisation
         });
         state.Active.store(true);
-        if (state.MainOptions.FreezeWatchEnabled && StartFreezeWatch)
-            startupStep("FreezeWatch", [] { StartFreezeWatch(); });
+        if (state.MainOptions.FreezeWatchEnabled) startupStep("FreezeWatch", [] { StartFreezeThread(); });
     } catch (const std::exception& error) {
         state.Active.store(false);
         std::fprintf(stderr, "%s\n", error.what());
@@ -111,7 +108,7 @@ void UnitFinalisationBegins() {
 void FinaliseReporter() {
     TReporterState& state = Reporter();
     if (!state.Active.exchange(false)) return;
-    if (StopFreezeWatch) StopFreezeWatch();
+    StopFreezeThread();
     // The lists go; the raw stack copy stays, since threads still running may yet raise.
     state.Modules.Clear();
     state.HandledCache.Clear();

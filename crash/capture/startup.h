@@ -2,9 +2,7 @@
 
 // Start-up and finalisation of the reporter.
 //   crash/capture/startup.h: StartReporter, UnitsInitialised, UnitFinalisationBegins,
-//   FinaliseReporter, StartFreezeWatch.
-
-#include <functional>
+//   FinaliseReporter.
 
 // The start-up steps in their order; the hooks only when the options leave the reporter
 // active. A failing step leaves the reporter inactive and says why on standard error.
@@ -16,7 +14,3 @@ void UnitsInitialised();
 void UnitFinalisationBegins();
 // The reporter stops: from here on exceptions pass unreported.
 void FinaliseReporter();
-
-// Started at the end of start-up when FreezeWatchEnabled is set (the freeze watchdog).
-extern std::function<void()> StartFreezeWatch;
-extern std::function<void()> StopFreezeWatch;

@@ -6,6 +6,9 @@
 //   STACK     index, kind, address, module, unit, class, procedure, line (the first 16
 //             entries that are not hidden duplicates)
 //   THREAD-EXIT code (a worker thread's exit code)
+//   DIALOG    caption, text (a message box of the reporter, answered at once when nobody
+//             can see it: on the offscreen platform)
+//   LOG       file, id (the report was saved in that log file under that ID)
 //   END       (the program went on to its end)
 // The statement that raises each fault is marked "fault-line: NAME" for the tests.
 
@@ -13,9 +16,14 @@
 #include "crash/capture/exception_classes.h"
 #include "crash/capture/exception_manager.h"
 #include "crash/capture/reporting_application.h"
+#include "crash/report/report_items.h"
+#include "crash/run/run_options.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QMessageBox>
 #include <QThread>
 #include <QTimer>
 
@@ -175,8 +183,22 @@ protected:
     }
 };
 
+// Nobody sees a box on the offscreen platform: it is read out and closed as OK would.
+void answerMessageBoxes(QTimer& timer) {
+    QObject::connect(&timer, &QTimer::timeout, [] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            printLine("DIALOG\tcaption=" + field(box->windowTitle().toStdString()) +
+                      "\ttext=" + field(box->text().toStdString()));
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
+    timer.start(20);
+}
+
 int raiseInEventHandler(int argc, char** argv) {
     ReportingApplication application(argc, argv);
+    QTimer answerer;
+    if (QGuiApplication::platformName() == "offscreen") answerMessageBoxes(answerer);
     ThrowingReceiver receiver;
     announce("qt-handler");
     QCoreApplication::postEvent(&receiver, new QEvent(QEvent::User));
@@ -227,6 +249,12 @@ int main(int argc, char** argv) {
     };
     DadeviGlobalHandlers.HandledExceptionNotify = [](TDadeviExceptionRecord& record, bool&) {
         printRecord("handled", record);
+    };
+    DadeviGlobalHandlers.ExceptionActionNotify = [](TDadeviExceptionRecord& record, TDadeviActionCode action,
+                                                    bool&) {
+        if (action == atSavedLog && record.CurrentModuleOptions)
+            printLine("LOG\tfile=" + RunLogFileName(*record.CurrentModuleOptions) +
+                      "\tid=" + ReadItem(record.ReportText, "2.7").value_or(""));
     };
 
     const std::map<std::string, std::function<int()>> faults = {

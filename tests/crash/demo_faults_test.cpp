@@ -2,6 +2,7 @@
 // events received.
 
 #include "child_process.h"
+#include "temporary_home.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,90 @@
+// One complete report run as a program meets it (the dispatcher, the report thread and every
+// step of the run) with dialog kind 0 and the log on, warm, against resolving the same call
+// stack alone. Prints the median and the best of each and the ratio of the medians.
+// Usage: dadevi-report-run-bench [rounds]
+#include "crash/capture/exception_manager.h"
+#include "crash/capture/reporter_state.h"
+#include "crash/trace/trace.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+using TClock = std::chrono::steady_clock;
+
+double milliseconds(TClock::duration duration) {
+    return std::chrono::duration<double, std::milli>(duration).count();
+}
+
+// A report made some calls deep, as from inside the program's own handlers; "alone" traces
+// and resolves that same place's call stack instead.
+__attribute__((noinline)) std::size_t ReportFromDepth(int depth, bool alone) {
+    if (depth > 0) {
+        const std::size_t entries = ReportFromDepth(depth - 1, alone);
+        asm volatile(""); // keeps the call from becoming a jump
+        return entries;
+    }
+    if (alone) {
+        TDadeviStackList stack;
+        TDadeviTraceFilter filter;
+        filter.RaisingThread = true;
+        TraceCurrentThread(Reporter().Modules, reinterpret_cast<std::uintptr_t>(__builtin_return_address(0)),
+                           filter, stack);
+        return stack.size();
+    }
+    try {
+        throw std::runtime_error("Reported by the benchmark");
+    } catch (const std::exception&) {
+        ExceptionManager(nullptr, nullptr, 1, nullptr);
+    }
+    return 0;
+}
+
+double timed(bool alone) {
+    const TClock::time_point start = TClock::now();
+    ReportFromDepth(16, alone);
+    return milliseconds(TClock::now() - start);
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
+    char folder[] = "/tmp/dadevi-report-run-bench-XXXXXX";
+    if (mkdtemp(folder) == nullptr) return 1;
+    TDadeviModuleOptions& options = Reporter().MainOptions;
+    options.DialogKind = 0;
+    options.LogEnabled = true;
+    options.LogLocation = std::string(folder) + "/bench.dlf";
+    options.BurstAction = 0;
+
+    // Warm: modules entered, debug information read, and the log at its limit of reports.
+    for (int run = 0; run <= options.LogMaxReports; ++run)
+        timed(false);
+    const std::size_t entries = ReportFromDepth(16, true);
+
+    std::vector<double> runs, alone;
+    for (int round = 0; round < rounds; ++round) {
+        runs.push_back(timed(false));
+        alone.push_back(timed(true));
+    }
+    std::filesystem::remove_all(folder);
+    std::printf("call stack of %zu entries, %d rounds\n", entries, rounds);
+    std::printf("resolving the call stack alone: median %.3f ms, best %.3f ms\n", median(alone),
+                *std::min_element(alone.begin(), alone.end()));
+    std::printf("complete report run, log on:    median %.3f ms, best %.3f ms\n", median(runs),
+                *std::min_element(runs.begin(), runs.end()));
+    std::printf("ratio report run / resolving (medians): %.1f\n", median(runs) / median(alone));
+    return 0;
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+// What one report run knows and decides, from its first step to its last.
+//   crash/run/report_run_context.h: TReportRunContext.
+
+#include "crash/capture/dispatcher.h"
+#include "crash/capture/events.h"
+#include "crash/capture/threads_list.h"
+#include "crash/options/module_options.h"
+#include "crash/report/call_stack_table.h"
+#include "crash/report/modules_table.h"
+#include "crash/report/processes_list.h"
+#include "crash/report/report_settings.h"
+#include "crash/run/gui_thread.h"
+#include "crash/run/thread_pause.h"
+#include "crash/trace/stack_entry.h"
+
+#include <QImage>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct TReportRunContext {
+    explicit TReportRunContext(TReportRun& run)
+        : Run(run), Events{Record, run.RunInRaisingThread}, Gui(run.RunInRaisingThread) {}
+
+    TReportRun& Run;
+    std::time_t ExceptionTime = 0;
+    std::vector<TDadeviThreadInfo> Threads; // the registry when the run began
+
+    // The working options and what a matching filter made of them.
+    std::shared_ptr<TDadeviModuleOptionsEx> Options;
+    TDadeviReportSettings Settings;
+    std::string LogFileName;
+    int DialogKind = 0;
+    TDadeviFilterHandler Handler = fhReporter;
+    TDadeviFilterAction FilterAction = faNone;
+
+    TDadeviStackList Stack;
+    std::vector<TDadeviThreadDescription> ThreadTitles; // of the traced threads
+    TPausedThreads PausedThreads;                       // held for the rest of the run
+    std::string ReportId;
+    TDadeviModuleSnapshot Modules;
+    std::vector<TDadeviProcessInfo> Processes;
+
+    TDadeviExceptionRecord Record;
+    TEventDelivery Events;
+    TGuiThreadCalls Gui;
+
+    QImage Screenshot;
+    std::string TextToSend; // the report, or the whole log
+    bool Result = false;
+};

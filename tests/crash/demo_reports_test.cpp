@@ -1,0 +1,102 @@
+// Whole reports that dadevi-demo's faults leave in the log file, and what the user sees of
+// them: the message box and the console output.
+
+#include "crash/report/report_items.h"
+#include "run_test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class DemoReports : public ProgramCopyTest {
+protected:
+    DemoReports() : ProgramCopyTest(DADEVI_DEMO, "dadevi-demo") {}
+    ChildResult runDemo(const std::string& fault) { return run({fault}); }
+};
+
+std::string item(const std::string& report, const std::string& number) {
+    return ReadItem(report, number).value_or("<missing>");
+}
+
+TEST_F(DemoReports, SameFaultGivesTheSameIdAndAnotherPlaceAnotherOne) {
+    for (const char* fault : {"access-violation", "access-violation", "divide-by-zero"}) {
+        const ChildResult result = runDemo(fault);
+        EXPECT_EQ(result.ExitCode, 1) << fault;
+        const std::vector<RunRecord> saved = RecordsOf(result.Output, "LOG");
+        ASSERT_EQ(saved.size(), 1u) << result.Output;
+        EXPECT_EQ(saved[0].Values.at("file"), logFile_);
+    }
+    const std::vector<std::string> reports = StoredReports(logFile_);
+    ASSERT_EQ(reports.size(), 3u);
+    EXPECT_EQ(item(reports[0], "2.7"), item(reports[1], "2.7"));
+    EXPECT_NE(item(reports[0], "2.7"), item(reports[2], "2.7"));
+    EXPECT_EQ(item(reports[0], "2.7").size(), 4u);
+
+    // A whole report: every section, the fault's class, message and place.
+    const std::string& report = reports[0];
+    EXPECT_EQ(report.rfind("DadeviLog 6.0.6\r\n", 0), 0u);
+    for (const char* section :
+         {"\r\nCall Stack Information:\r\n", "\r\nModules Information:\r\n", "\r\nProcesses Information:\r\n",
+          "\r\nAssembler Information:\r\n", "\r\nRegisters:\r\n"})
+        EXPECT_NE(report.find(section), std::string::npos) << section;
+    EXPECT_EQ(item(report, "1.4"), "\"access-violation\"");
+    EXPECT_EQ(item(report, "2.5"), "EAccessViolation");
+    EXPECT_EQ(item(report, "2.6").rfind("Access violation at address ", 0), 0u);
+    EXPECT_EQ(item(report, "2.8"), "1");
+    EXPECT_NE(report.find("|WriteThroughNull"), std::string::npos);
+    EXPECT_NE(report.find("<-- EXCEPTION"), std::string::npos);
+    EXPECT_EQ(item(reports[2], "2.5"), "EDivByZero");
+}
+
+TEST_F(DemoReports, SameFaultTwiceWithDuplicateCountingLeavesOneReportCountedTwice) {
+    setOptions({"LogFlags=49"}); // count duplicates, with the modules and the assembler
+    for (int run = 0; run < 2; ++run)
+        EXPECT_EQ(runDemo("access-violation").ExitCode, 1);
+    const std::vector<std::string> reports = StoredReports(logFile_);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(item(reports[0], "2.8"), "2");
+}
+
+struct DialogCase {
+    std::vector<std::string> Options;
+    std::string Text; // the box's text; empty: no box
+};
+
+class DemoDialog : public DemoReports, public testing::WithParamInterface<DialogCase> {};
+
+TEST_P(DemoDialog, ShowsTheMessageBoxOfItsKind) {
+    const DialogCase& expected = GetParam();
+    setOptions(expected.Options);
+    const ChildResult result = runDemo("qt-handler");
+    ASSERT_FALSE(result.TimedOut);
+    EXPECT_EQ(result.ExitCode, 0);
+    const std::vector<RunRecord> boxes = RecordsOf(result.Output, "DIALOG");
+    ASSERT_EQ(boxes.size(), expected.Text.empty() ? 0u : 1u) << result.Output;
+    if (!expected.Text.empty()) {
+        EXPECT_EQ(boxes[0].Values.at("caption"), "Error occurred");
+        EXPECT_EQ(boxes[0].Values.at("text"), expected.Text);
+    }
+    EXPECT_EQ(StoredReports(logFile_).size(), 1u) << "the report is logged after the box";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, DemoDialog,
+    testing::Values(DialogCase{{"DialogKind=0"}, ""},
+                    DialogCase{{"DialogKind=1"}, "Thrown by an event handler"},
+                    // The classic and detailed dialogs show as the message box for now.
+                    DialogCase{{"DialogKind=2"}, "Thrown by an event handler"},
+                    DialogCase{{"DialogKind=3"}, "Thrown by an event handler"},
+                    DialogCase{{"DialogKind=0", "Filter.0.ExceptionClassName=std::exception",
+                                "Filter.0.DialogOverride=2", "Filter.0.CustomMessage=Something went wrong"},
+                               "Something went wrong"}));
+
+TEST_F(DemoReports, ConsoleOutputModeWritesTheReportToStandardOutput) {
+    setOptions({"DialogKind=1"});
+    const ChildResult result = runDemo("manager-call"); // ExceptionManager with output mode 0
+    EXPECT_EQ(result.ExitCode, 0);
+    const std::size_t banner = result.Output.find("DadeviLog 6.0.6\r\n");
+    ASSERT_NE(banner, std::string::npos) << result.Output;
+    EXPECT_NE(result.Output.find("Type          : std::logic_error", banner), std::string::npos);
+}
+
+} // namespace

@@ -1,0 +1,111 @@
+// The program that the report run tests start, with the reporter built in. One line per
+// record on standard output, fields separated by tabs:
+//   report_run_child reports N   raises N exceptions, each reported by the program itself
+//                                (REPORTED i); a custom data line "Run=i" goes with each
+//   report_run_child restart ARG... starts (START pid, cwd, args); the first start in a folder
+//                                raises an exception whose filter asks for a restart
+//   report_run_child freeze MS   shows a window and blocks its main thread for MS
+//                                milliseconds once (UNBLOCKED), then ends its event loop
+//   EVENT class, message, thread, main (the exception event), END (the program's end)
+
+#include "crash/capture/events.h"
+#include "crash/capture/exception_manager.h"
+#include "crash/capture/reporter_state.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+void printLine(const std::string& line) {
+    std::fputs((line + "\n").c_str(), stdout);
+    std::fflush(stdout);
+}
+
+int currentRun = 0;
+
+[[gnu::noinline]] void ReportOneException(int run) {
+    try {
+        throw std::runtime_error("Report number " + std::to_string(run));
+    } catch (const std::exception&) {
+        ExceptionManager(nullptr, nullptr, 1, nullptr);
+    }
+}
+
+int reports(int count) {
+    DadeviGlobalHandlers.CustomDataRequest = [](TDadeviExceptionRecord&, std::vector<std::string>& lines) {
+        lines.push_back("Run=" + std::to_string(currentRun));
+    };
+    for (currentRun = 1; currentRun <= count; ++currentRun) {
+        ReportOneException(currentRun);
+        printLine("REPORTED\ti=" + std::to_string(currentRun));
+    }
+    return 0;
+}
+
+int restart(int argc, char** argv) {
+    std::string arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments += std::string(i > 1 ? "|" : "") + argv[i];
+    printLine("START\tpid=" + std::to_string(getpid()) + "\tcwd=" + std::filesystem::current_path().string() +
+              "\targs=" + arguments);
+    if (std::filesystem::exists("restarted")) return 0;
+    std::ofstream("restarted") << getpid();
+    ReportOneException(1);
+    printLine("NOT-RESTARTED");
+    return 0;
+}
+
+volatile int blockedFor = 0;
+
+// Sleeps in short steps, so that its own frame is on the stack while it blocks.
+[[gnu::noinline]] void BlockMainThread(int milliseconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    blockedFor = milliseconds;
+}
+
+int freeze(int argc, char** argv, int milliseconds) {
+    DadeviGlobalHandlers.ExceptionNotify = [](TDadeviExceptionRecord& record, bool&) {
+        printLine("EVENT\tclass=" + record.ExceptionObject->ClassName + "\tmessage=" +
+                  record.ExceptionObject->Message + "\tthread=" + std::to_string(record.ThreadId) +
+                  "\tmain=" + (record.ThreadId == Reporter().MainThreadId ? "1" : "0"));
+    };
+    QApplication application(argc, argv);
+    QWidget window;
+    window.setWindowTitle("Frozen window");
+    window.show();
+    QTimer::singleShot(100, [milliseconds] {
+        BlockMainThread(milliseconds);
+        printLine("UNBLOCKED");
+    });
+    QTimer::singleShot(100 + milliseconds + 700, &application, &QCoreApplication::quit);
+    return application.exec();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::string mode = argc > 1 ? argv[1] : "";
+    int result = 2;
+    if (mode == "reports" && argc == 3)
+        result = reports(std::stoi(argv[2]));
+    else if (mode == "restart")
+        result = restart(argc, argv);
+    else if (mode == "freeze" && argc == 3)
+        result = freeze(argc, argv, std::stoi(argv[2]));
+    else
+        std::fprintf(stderr, "usage: report_run_child reports N | restart ARG... | freeze MS\n");
+    if (result != 2) printLine("END");
+    return result;
+}

@@ -1,0 +1,121 @@
+// The report run in a program with the reporter built in, started as a child process:
+// the burst rule, termination and restart, the freeze watchdog, and the log's limit.
+
+#include "crash/report/report_items.h"
+#include "run_test_support.h"
+
+#include <gtest/gtest.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class ReportRun : public ProgramCopyTest {
+protected:
+    ReportRun() : ProgramCopyTest(REPORT_RUN_CHILD, "report_run_child") {}
+};
+
+struct BurstCase {
+    int Action;
+    int ExitCode;
+    std::size_t Reported; // runs the program saw return
+    bool Ended;
+};
+
+class BurstRule : public ReportRun, public testing::WithParamInterface<BurstCase> {};
+
+TEST_P(BurstRule, TenReportsWithinAMinute) {
+    const BurstCase& expected = GetParam();
+    setOptions({"BurstAction=" + std::to_string(expected.Action), "BurstCount=10", "BurstMinutes=1"});
+    const ChildResult result = run({"reports", "10"});
+    ASSERT_FALSE(result.TimedOut);
+    EXPECT_EQ(result.ExitCode, expected.ExitCode) << result.Output;
+    EXPECT_EQ(RecordsOf(result.Output, "REPORTED").size(), expected.Reported) << result.Output;
+    EXPECT_EQ(RecordsOf(result.Output, "END").size(), expected.Ended ? 1u : 0u);
+    EXPECT_EQ(StoredReports(logFile_).size(), 10u) << "the tenth report is saved before the end";
+}
+
+INSTANTIATE_TEST_SUITE_P(Actions, BurstRule,
+                         testing::Values(BurstCase{1, 1, 9, false}, // terminate after the tenth run
+                                         BurstCase{0, 0, 10, true}));
+
+TEST_F(ReportRun, FilterActionTerminateEndsTheProgramAfterItsReport) {
+    setOptions({"Filter.0.ExceptionClassName=std::runtime_error", "Filter.0.Action=1"});
+    const ChildResult result = run({"reports", "3"});
+    EXPECT_EQ(result.ExitCode, 1);
+    EXPECT_TRUE(RecordsOf(result.Output, "REPORTED").empty()) << result.Output;
+    EXPECT_EQ(StoredReports(logFile_).size(), 1u);
+}
+
+// The restarted program is an orphan in a session of its own: this test process adopts it
+// (as subreaper), so that it can wait for it and nothing is left running.
+TEST_F(ReportRun, RestartStartsTheProgramAgainWithItsArgumentsAndFolder) {
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    setOptions({"Filter.0.ExceptionClassName=std::runtime_error", "Filter.0.Action=2"});
+    const fs::path workFolder = folder_ / "work folder";
+    fs::create_directories(workFolder);
+    const ChildResult result =
+        RunChild({"/bin/sh", "-c",
+                  "cd '" + workFolder.string() + "' && exec '" + program_ + "' restart 'two words' x"});
+    const std::vector<RunRecord> starts = RecordsOf(result.Output, "START");
+    ASSERT_EQ(starts.size(), 2u) << result.Output;
+    const pid_t restarted = std::stoi(starts[1].Values.at("pid"));
+    int status = 0;
+    EXPECT_EQ(waitpid(restarted, &status, 0), restarted);
+    EXPECT_EQ(result.ExitCode, 1) << "the first program ends with exit code 1";
+    EXPECT_TRUE(RecordsOf(result.Output, "NOT-RESTARTED").empty()) << result.Output;
+    EXPECT_NE(starts[0].Values.at("pid"), starts[1].Values.at("pid"));
+    for (const RunRecord& start : starts) {
+        EXPECT_EQ(start.Values.at("cwd"), workFolder.string());
+        EXPECT_EQ(start.Values.at("args"), "restart|two words|x");
+    }
+    EXPECT_EQ(RecordsOf(result.Output, "END").size(), 1u) << "the restarted program runs to its end";
+    EXPECT_EQ(StoredReports(logFile_).size(), 1u);
+}
+
+struct FreezeCase {
+    int BlockMilliseconds;
+    std::size_t Reports;
+};
+
+class FreezeWatchdog : public ReportRun, public testing::WithParamInterface<FreezeCase> {};
+
+TEST_P(FreezeWatchdog, ReportsAMainThreadBlockedPastTheTimeOutOnce) {
+    const FreezeCase& expected = GetParam();
+    setOptions({"FreezeWatchEnabled=1", "FreezeTimeoutSeconds=1"});
+    const ChildResult result = run({"freeze", std::to_string(expected.BlockMilliseconds)});
+    ASSERT_FALSE(result.TimedOut);
+    EXPECT_EQ(result.ExitCode, 0) << result.Output;
+    const std::vector<RunRecord> events = RecordsOf(result.Output, "EVENT");
+    ASSERT_EQ(events.size(), expected.Reports) << result.Output;
+    EXPECT_EQ(RecordsOf(result.Output, "UNBLOCKED").size(), 1u) << "the main thread runs on";
+    EXPECT_EQ(RecordsOf(result.Output, "END").size(), 1u);
+    const std::vector<std::string> reports = StoredReports(logFile_);
+    ASSERT_EQ(reports.size(), expected.Reports);
+    if (expected.Reports == 0) return;
+    EXPECT_EQ(events[0].Values.at("class"), "EFrozenApplication");
+    EXPECT_EQ(events[0].Values.at("message"), "The application seems to be frozen.");
+    EXPECT_EQ(events[0].Values.at("main"), "1") << "counts as raised by the main thread";
+    EXPECT_EQ(ReadItem(reports[0], "2.6").value_or(""), "The application seems to be frozen.");
+    EXPECT_NE(reports[0].find("|*Exception Thread: ID=" + events[0].Values.at("thread")), std::string::npos);
+    EXPECT_NE(reports[0].find("[Main]"), std::string::npos);
+    EXPECT_NE(reports[0].find("|BlockMainThread"), std::string::npos) << "the main thread's stack:\n"
+                                                                      << reports[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(Blocks, FreezeWatchdog,
+                         testing::Values(FreezeCase{2500, 1}, // past the time-out of one second
+                                         FreezeCase{300, 0}));
+
+TEST_F(ReportRun, LogKeepsTheNewestReportsUpToItsLimit) {
+    setOptions({"LogMaxReports=32", "BurstAction=0"});
+    ASSERT_EQ(run({"reports", "33"}).ExitCode, 0);
+    const std::vector<std::string> reports = StoredReports(logFile_);
+    ASSERT_EQ(reports.size(), 32u);
+    EXPECT_EQ(ReadItem(reports.front(), "8.1").value_or(""), "2") << "the oldest went";
+    EXPECT_EQ(ReadItem(reports.back(), "8.1").value_or(""), "33");
+}
+
+} // namespace

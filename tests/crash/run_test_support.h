@@ -1,0 +1,89 @@
+#pragma once
+
+// What the report run tests share: a copy of the program under test per test, reading what
+// it prints (one record a line, tab-separated name=value fields after the record type) and
+// the log file it leaves.
+
+#include "child_process.h"
+#include "crash/log/log_file.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+struct RunRecord {
+    std::string Type;
+    std::map<std::string, std::string> Values;
+};
+
+inline std::vector<RunRecord> RecordsOf(const std::string& output, const std::string& type) {
+    std::vector<RunRecord> records;
+    std::istringstream lines(output);
+    std::string line;
+    while (std::getline(lines, line)) {
+        RunRecord record;
+        std::istringstream parts(line);
+        std::string part;
+        std::getline(parts, record.Type, '\t');
+        if (record.Type != type) continue;
+        while (std::getline(parts, part, '\t')) {
+            const std::size_t equals = part.find('=');
+            if (equals != std::string::npos) record.Values[part.substr(0, equals)] = part.substr(equals + 1);
+        }
+        records.push_back(record);
+    }
+    return records;
+}
+
+// The stored reports of a log file (none when it is missing).
+inline std::vector<std::string> StoredReports(const std::string& logFile) {
+    TLogFile log;
+    EXPECT_TRUE(log.Open(logFile)) << log.Error();
+    std::vector<std::string> reports;
+    for (std::size_t i = 0; i < log.Count(); ++i)
+        reports.push_back(log.Report(i));
+    return reports;
+}
+
+// A copy of a program with the reporter built in, per test: its own folder, options stored
+// in it, and its own log file, on which the options point it (no dialog unless set).
+class ProgramCopyTest : public testing::Test {
+protected:
+    ProgramCopyTest(std::string original, std::string name)
+        : original_(std::move(original)), name_(std::move(name)) {}
+
+    void SetUp() override {
+        folder_ = std::filesystem::temp_directory_path() /
+                  (name_ + "-" + std::to_string(getpid()) + "-" +
+                   testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(folder_);
+        std::filesystem::create_directories(folder_);
+        program_ = (folder_ / name_).string();
+        logFile_ = (folder_ / "reports.dlf").string();
+        std::filesystem::copy_file(original_, program_);
+        setOptions({"LogLocation=" + logFile_, "DialogKind=0"});
+    }
+    void TearDown() override { std::filesystem::remove_all(folder_); }
+
+    void setOptions(const std::vector<std::string>& assignments) {
+        std::vector<std::string> arguments = {DADEVI_OPTIONS, program_, "set"};
+        arguments.insert(arguments.end(), assignments.begin(), assignments.end());
+        ASSERT_EQ(RunChild(arguments).ExitCode, 0);
+    }
+    ChildResult run(const std::vector<std::string>& arguments) {
+        std::vector<std::string> command = {program_};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        return RunChild(command);
+    }
+
+    std::filesystem::path folder_;
+    std::string program_;
+    std::string logFile_;
+
+private:
+    std::string original_;
+    std::string name_;
+};
