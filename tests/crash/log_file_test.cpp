@@ -5,6 +5,7 @@
 #include "crash/log/log_rules.h"
 #include "crash/report/report_id.h"
 #include "log_test_reports.h"
+#include "temporary_folder.h"
 
 #include <filesystem>
 #include <fstream>
@@ -27,12 +28,10 @@ std::string Stored(std::string report) {
 class LogFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/dadevi-log-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        Folder = pattern;
+        ASSERT_FALSE(Temporary.Path().empty());
+        Folder = Temporary.Path();
         Log = Folder + "/tabelas.dlf";
     }
-    void TearDown() override { fs::remove_all(Folder); }
 
     static std::string Read(const std::string& fileName) {
         std::ifstream file(fileName, std::ios::binary);
@@ -52,6 +51,7 @@ protected:
         return numbers;
     }
 
+    TTemporaryFolder Temporary;
     std::string Folder;
     std::string Log;
 };

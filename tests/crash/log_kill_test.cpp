@@ -1,6 +1,7 @@
 // A writer killed while it writes the log never loses the reports stored before.
 #include "crash/log/log_file.h"
 #include "log_test_reports.h"
+#include "temporary_folder.h"
 
 #include <csignal>
 #include <cstdio>
@@ -57,9 +58,9 @@ std::vector<int> ReadSaved(int output, bool untilWriting, std::string& pending) 
 }
 
 TEST(LogKillTest, AWriterKilledDuringItsWritesNeverLosesStoredReports) {
-    char pattern[] = "/tmp/dadevi-kill-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string folder = pattern;
+    const TTemporaryFolder temporary;
+    ASSERT_FALSE(temporary.Path().empty());
+    const std::string& folder = temporary.Path();
     const std::string log = folder + "/tabelas.dlf";
     std::mt19937 random(20240603);
     int stored = 0;           // reports 1..stored are in the log for sure
@@ -96,7 +97,6 @@ TEST(LogKillTest, AWriterKilledDuringItsWritesNeverLosesStoredReports) {
         stored = static_cast<int>(file.Count());
     }
     std::printf("kills during the write of the file itself: %d of 100\n", killedInTheWrite);
-    fs::remove_all(folder);
 }
 
 } // namespace

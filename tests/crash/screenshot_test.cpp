@@ -1,6 +1,7 @@
 // The items and the picture that the program's windows give a report, with real widgets.
 #include "crash/log/screenshot.h"
 #include "crash/report/window_items.h"
+#include "temporary_folder.h"
 
 #include <QApplication>
 #include <QFile>
@@ -76,17 +77,15 @@ TEST_F(WindowTest, TheScreenshotFramesTheFocusedControlInRed) {
 }
 
 TEST_F(WindowTest, SavesThePictureAsPng) {
-    char pattern[] = "/tmp/dadevi-shot-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string file = std::string(pattern) + "/Screenshot.png";
+    const TTemporaryFolder folder;
+    ASSERT_FALSE(folder.Path().empty());
+    const std::string file = folder.Path() + "/Screenshot.png";
     ASSERT_TRUE(SaveScreenshotPng(TakeScreenshot(false), file));
     QFile png(QString::fromStdString(file));
     ASSERT_TRUE(png.open(QIODevice::ReadOnly));
     EXPECT_EQ(png.read(8), QByteArray("\x89PNG\r\n\x1a\n", 8));
     EXPECT_FALSE(QImage(QString::fromStdString(file)).isNull());
     EXPECT_FALSE(SaveScreenshotPng(QImage(), file + ".none"));
-    std::remove(file.c_str());
-    rmdir(pattern);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "crash/report/bug_report.h"
 #include "crash/report/report_items.h"
 #include "crash/symbols/module_info.h"
+#include "temporary_folder.h"
 
 #include <QXmlStreamReader>
 #include <filesystem>
@@ -129,9 +130,8 @@ TEST(XmlCopyTest, WritesSpecialCharactersAsThreeDigitCodes) {
 class DeliveryFilesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/dadevi-delivery-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        Folder = pattern;
+        ASSERT_FALSE(Temporary.Path().empty());
+        Folder = Temporary.Path();
         const char* saved = std::getenv("TMPDIR");
         SavedTmp = saved != nullptr ? saved : "";
         HadTmp = saved != nullptr;
@@ -142,7 +142,6 @@ protected:
             setenv("TMPDIR", SavedTmp.c_str(), 1);
         else
             unsetenv("TMPDIR");
-        std::filesystem::remove_all(Folder);
     }
     static std::string Read(const std::string& name) {
         std::ifstream file(name, std::ios::binary);
@@ -150,6 +149,7 @@ protected:
         text << file.rdbuf();
         return text.str();
     }
+    TTemporaryFolder Temporary;
     std::string Folder, SavedTmp;
     bool HadTmp = false;
 };
