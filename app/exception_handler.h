@@ -1,24 +1,15 @@
 #pragma once
 
-#include <QApplication>
-#include <exception>
-
-// Where errors go that no handler of the program catches: the error's text in a
-// message box, and the program goes on.
-void tratarExcecao(std::exception_ptr error);
+// Where errors go that no handler of the program catches: the crash reporter, which
+// reports them as its options say; the program goes on. Called inside a catch block,
+// for the exception being handled there, so the reporter sees it where it was raised.
+void tratarExcecao();
 
 // Runs `step` and hands whatever it throws to tratarExcecao.
 template <typename Step> void protegido(Step&& step) {
     try {
         step();
     } catch (...) {
-        tratarExcecao(std::current_exception());
+        tratarExcecao();
     }
 }
-
-// Event handlers that throw end in tratarExcecao instead of ending the program.
-class TabelasApplication : public QApplication {
-public:
-    using QApplication::QApplication;
-    bool notify(QObject* receiver, QEvent* event) override;
-};

@@ -1,5 +1,6 @@
 #include "app/exception_handler.h"
 #include "app/main_window.h"
+#include "crash/capture/reporting_application.h"
 #include "data/data_module.h"
 #include "editors/dosage/table_editors.h"
 
@@ -25,7 +26,9 @@ static void quitWhenShownIfAsked(TFormTabelas& window) {
 }
 
 int main(int argc, char* argv[]) {
-    TabelasApplication app(argc, argv);
+    // The crash reporter is already installed when main starts; exceptions that
+    // escape an event handler reach it through the application.
+    ReportingApplication app(argc, argv);
     app.setApplicationName("Tabelas");
 
     // The data module reads the configuration and prepares the connection; an error
