@@ -12,6 +12,10 @@ namespace {
 // A handler that asks for another try every time would hold the run for ever.
 constexpr int kMaxSaveTries = 10;
 
+// Once the run's report is in the log it would find itself there: the checks after later
+// events leave the run's verdict as it is. Runs are serialised, so one flag serves.
+bool reportSaved = false;
+
 bool checkDuplicate(const std::string& logFileName, const std::string& reportId, bool count,
                     std::uintptr_t address) {
     std::string error;
@@ -24,13 +28,14 @@ bool checkDuplicate(const std::string& logFileName, const std::string& reportId,
 
 void CheckForDuplicate(TReportRunContext& run, bool count) {
     TReporterState& state = Reporter();
+    reportSaved = false;
     state.DuplicateRun = run.Settings.LogFlag(lfCountDuplicates) &&
                          checkDuplicate(run.LogFileName, run.ReportId, count, run.Run.Request.Address);
 }
 
 void RecheckDuplicateAfterEvent(TDadeviExceptionRecord& record) {
     const TDadeviModuleOptions* options = record.CurrentModuleOptions;
-    if (!options || record.ReportText.empty()) return;
+    if (!options || record.ReportText.empty() || reportSaved) return;
     const std::optional<std::string> id = ReadItem(record.ReportText, kIdItem);
     Reporter().DuplicateRun = ((options->LogFlags >> lfCountDuplicates) & 1u) && id &&
                               checkDuplicate(RunLogFileName(*options), *id, false, record.ExceptionAddress);
@@ -50,6 +55,7 @@ void SaveReportStep(TReportRunContext& run) {
             const bool sendWholeLog = run.Settings.SendFlag(sfSendWholeLog);
             if (SaveReportToLog(run.LogFileName, run.Record.ReportText, run.Options->LogMaxReports, error,
                                 sendWholeLog ? &wholeLog : nullptr)) {
+                reportSaved = true;
                 if (sendWholeLog) run.TextToSend = std::move(wholeLog);
             } else {
                 RecordFailure(eeLogError, run.Run.Request.Address, FailedActionMessage("Log", error));

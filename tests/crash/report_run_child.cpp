@@ -6,15 +6,22 @@
 //                                raises an exception whose filter asks for a restart
 //   report_run_child freeze MS   shows a window and blocks its main thread for MS
 //                                milliseconds once (UNBLOCKED), then ends its event loop
+//   report_run_child worker      a plain thread counts while the main thread reports one
+//                                exception; WORKER-RUNS when it still counts afterwards
+//   report_run_child thread-box  a worker thread reports an exception while the main thread
+//                                runs its event loop; the boxes shown are answered (DIALOG)
 //   EVENT class, message, thread, main (the exception event), END (the program's end)
 
+#include "../app/message_boxes.h"
 #include "crash/capture/events.h"
 #include "crash/capture/exception_manager.h"
 #include "crash/capture/reporter_state.h"
 
 #include <QApplication>
+#include <QMetaObject>
 #include <QTimer>
 #include <QWidget>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -93,6 +100,43 @@ int freeze(int argc, char** argv, int milliseconds) {
     return application.exec();
 }
 
+// Counts until told to stop; its count must go on after a report that held it still.
+int worker() {
+    std::atomic<bool> stop{false};
+    std::atomic<long> count{0};
+    std::thread counter([&] {
+        while (!stop.load())
+            ++count;
+    });
+    while (count.load() == 0)
+        std::this_thread::yield();
+    ReportOneException(1);
+    const long afterReport = count.load();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (count.load() > afterReport) printLine("WORKER-RUNS");
+    stop.store(true);
+    counter.join();
+    return 0;
+}
+
+int threadBox(int argc, char** argv) {
+    QApplication application(argc, argv);
+    MessageBoxAnswerer answerer;
+    std::thread raising;
+    QTimer::singleShot(50, [&] {
+        raising = std::thread([&application] {
+            ReportOneException(1);
+            printLine("REPORTED\ti=1");
+            QMetaObject::invokeMethod(&application, &QCoreApplication::quit, Qt::QueuedConnection);
+        });
+    });
+    const int result = application.exec();
+    raising.join();
+    for (const QString& text : answerer.texts)
+        printLine("DIALOG\ttext=" + text.toStdString());
+    return result;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -102,10 +146,15 @@ int main(int argc, char** argv) {
         result = reports(std::stoi(argv[2]));
     else if (mode == "restart")
         result = restart(argc, argv);
+    else if (mode == "worker")
+        result = worker();
+    else if (mode == "thread-box")
+        result = threadBox(argc, argv);
     else if (mode == "freeze" && argc == 3)
         result = freeze(argc, argv, std::stoi(argv[2]));
     else
-        std::fprintf(stderr, "usage: report_run_child reports N | restart ARG... | freeze MS\n");
+        std::fprintf(
+            stderr, "usage: report_run_child reports N | restart ARG... | freeze MS | worker | thread-box\n");
     if (result != 2) printLine("END");
     return result;
 }

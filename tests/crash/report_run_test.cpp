@@ -109,6 +109,28 @@ INSTANTIATE_TEST_SUITE_P(Blocks, FreezeWatchdog,
                          testing::Values(FreezeCase{2500, 1}, // past the time-out of one second
                                          FreezeCase{300, 0}));
 
+TEST_F(ReportRun, ThreadsHeldDuringTheRunRunOnAfterIt) {
+    setOptions({"ThreadFlags=92"}); // hold plain threads (member 2) during the run
+    const ChildResult result = run({"worker"});
+    EXPECT_EQ(result.ExitCode, 0);
+    EXPECT_EQ(RecordsOf(result.Output, "WORKER-RUNS").size(), 1u) << result.Output;
+    const std::vector<std::string> reports = StoredReports(logFile_);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].find("|*Running Thread: ID="), std::string::npos)
+        << "the worker's stack is traced too";
+}
+
+TEST_F(ReportRun, MessageBoxOfAnotherThreadsExceptionShowsInTheInterfaceThread) {
+    setOptions({"DialogKind=1"});
+    const ChildResult result = run({"thread-box"});
+    ASSERT_FALSE(result.TimedOut);
+    EXPECT_EQ(result.ExitCode, 0);
+    EXPECT_EQ(RecordsOf(result.Output, "REPORTED").size(), 1u) << result.Output;
+    const std::vector<RunRecord> boxes = RecordsOf(result.Output, "DIALOG");
+    ASSERT_EQ(boxes.size(), 1u) << result.Output;
+    EXPECT_EQ(boxes[0].Values.at("text"), "Report number 1");
+}
+
 TEST_F(ReportRun, LogKeepsTheNewestReportsUpToItsLimit) {
     setOptions({"LogMaxReports=32", "BurstAction=0"});
     ASSERT_EQ(run({"reports", "33"}).ExitCode, 0);
