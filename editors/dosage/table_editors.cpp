@@ -37,77 +37,71 @@ private:
 
 TableEditors::TableEditors(TFormTabelas& window) : QObject(&window), window_(window) {
     lock_ = new EditLock(window.PainelTabelas);
-    buildScreens();
-    connectEditors();
-    lock_->PainelSenha->raise();
-}
-
-QFrame* TableEditors::panel(const QString& name) const {
-    const auto found = panels_.find(name);
-    return found == panels_.end() ? nullptr : found->second;
-}
-
-DBGrid* TableEditors::grid(const QString& name) const {
-    const auto found = grids_.find(name);
-    return found == grids_.end() ? nullptr : found->second;
-}
-
-void TableEditors::buildScreens() {
-    for (const EditorScreen& screen : editorScreens()) {
-        const EditorInstance& editor =
-            *std::find_if(editorInstances().begin(), editorInstances().end(),
-                          [&](const EditorInstance& e) { return QString(e.panel) == screen.panel; });
-        QWidget* container = editor.container == Container::Menu
-                                 ? static_cast<QWidget*>(window_.PainelTabelas)
-                                 : static_cast<QWidget*>(&window_);
-        auto* panel = new QFrame(container);
-        panel->setObjectName(screen.panel);
-        panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
-        panel->setAutoFillBackground(true);
-        panel->setBackgroundRole(QPalette::Button); // the system's button face
-        panel->setGeometry(editor.bounds);
-        panel->hide();
-        panels_[screen.panel] = panel;
-
-        auto* grid = new DBGrid(panel);
-        grid->setObjectName(screen.grid);
-        grid->setGeometry(screen.gridBounds);
-        grid->enterSteps = screen.enterSteps;
-        grid->bind(DM->tableSet(editor.tableSet)->DS(), screen.columns);
-        grids_[screen.grid] = grid;
-        if (editor.lockTarget > 0) lock_->setGrid(editor.lockTarget, grid);
-
-        if (screen.note) {
-            auto* note = new QLabel(QString::fromUtf8(screen.note), panel);
-            note->setGeometry(screen.noteBounds);
-            note->setAlignment(Qt::AlignCenter);
-            note->setFont(arialFont(screen.notePixels, true));
-        }
-        for (const EditorScreen::Button& spec : screen.buttons) {
-            auto* button = new QPushButton(QString::fromUtf8(spec.caption), panel);
-            button->setObjectName(spec.name);
-            button->setGeometry(spec.bounds);
-            button->setFont(arialFont(13, true));
-        }
-        titleStrip(panel, QString::fromUtf8(screen.title));
-        if (editor.fills)
-            onResize(container, panel, [panel, container] { panel->setGeometry(container->rect()); });
-        if (editor.lockTarget > 0) new LockMenu(panel, lock_->PopupMenu1);
-    }
-}
-
-void TableEditors::connectEditors() {
-    for (const EditorInstance& editor : editorInstances()) {
-        if (!panel(editor.panel)) continue;
+    for (const EditorInstance& editor : editorInstances())
         connect(window_.menuButton(editor.menuButton), &QPushButton::clicked, this,
                 [this, &editor] { protegido([&] { standardOpen(editor); }); });
-        for (const EditorInstance::Exit& exit : editor.exits) {
-            auto* button = panel(editor.panel)->findChild<QPushButton*>(exit.button);
-            connect(button, &QPushButton::clicked, this,
-                    [this, &editor, &exit] { protegido([&] { runExitSteps(editor, exit.steps); }); });
-        }
+}
+
+QFrame* TableEditors::panel(const QString& name) {
+    if (const auto built = panels_.find(name); built != panels_.end()) return built->second;
+    for (const EditorScreen& screen : editorScreens())
+        if (name == screen.panel) return buildScreen(screen);
+    return nullptr;
+}
+
+DBGrid* TableEditors::grid(const QString& name) {
+    for (const EditorScreen& screen : editorScreens())
+        if (name == screen.grid) return panel(screen.panel) ? grids_[name] : nullptr;
+    return nullptr;
+}
+
+// Screens are built when first needed: an editor that is never opened costs nothing
+// at start-up.
+QFrame* TableEditors::buildScreen(const EditorScreen& screen) {
+    const EditorInstance& editor =
+        *std::find_if(editorInstances().begin(), editorInstances().end(),
+                      [&](const EditorInstance& e) { return QString(e.panel) == screen.panel; });
+    QWidget* container = editor.container == Container::Menu ? static_cast<QWidget*>(window_.PainelTabelas)
+                                                             : static_cast<QWidget*>(&window_);
+    auto* panel = new QFrame(container);
+    panel->setObjectName(screen.panel);
+    panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    panel->setAutoFillBackground(true);
+    panel->setBackgroundRole(QPalette::Button); // the system's button face
+    panel->setGeometry(editor.bounds);
+    panel->hide();
+    panels_[screen.panel] = panel;
+
+    auto* grid = new DBGrid(panel);
+    grid->setObjectName(screen.grid);
+    grid->setGeometry(screen.gridBounds);
+    grid->enterSteps = screen.enterSteps;
+    grid->bind(DM->tableSet(editor.tableSet)->DS(), screen.columns);
+    grids_[screen.grid] = grid;
+    applyGridRules(*grid);
+    if (editor.lockTarget > 0) lock_->setGrid(editor.lockTarget, grid);
+
+    if (screen.note) {
+        auto* note = new QLabel(QString::fromUtf8(screen.note), panel);
+        note->setGeometry(screen.noteBounds);
+        note->setAlignment(Qt::AlignCenter);
+        note->setFont(arialFont(screen.notePixels, true));
     }
-    installUnitsRules(*this);
+    for (const EditorScreen::Button& spec : screen.buttons) {
+        auto* button = new QPushButton(QString::fromUtf8(spec.caption), panel);
+        button->setObjectName(spec.name);
+        button->setGeometry(spec.bounds);
+        button->setFont(arialFont(13, true));
+    }
+    for (const EditorInstance::Exit& exit : editor.exits)
+        connect(panel->findChild<QPushButton*>(exit.button), &QPushButton::clicked, this,
+                [this, &editor, &exit] { protegido([&] { runExitSteps(editor, exit.steps); }); });
+    titleStrip(panel, QString::fromUtf8(screen.title));
+    if (editor.fills)
+        onResize(container, panel, [panel, container] { panel->setGeometry(container->rect()); });
+    if (editor.lockTarget > 0) new LockMenu(panel, lock_->PopupMenu1);
+    lock_->PainelSenha->raise();
+    return panel;
 }
 
 void TableEditors::standardOpen(const EditorInstance& editor) {

@@ -18,16 +18,15 @@ public:
     explicit TableEditors(TFormTabelas& window);
 
     EditLock* editLock() const { return lock_; }
-    QFrame* panel(const QString& name) const;
-    DBGrid* grid(const QString& name) const;
+    // An editor's panel and grid, built on first use.
+    QFrame* panel(const QString& name);
+    DBGrid* grid(const QString& name);
 
     void standardOpen(const EditorInstance& editor);
     void runExitSteps(const EditorInstance& editor, const std::vector<ExitStep>& steps);
 
 private:
-    void buildScreens();
-    void connectEditors();
-    void fill(QFrame* panel, QWidget* container);
+    QFrame* buildScreen(const struct EditorScreen& screen);
 
     TFormTabelas& window_;
     EditLock* lock_ = nullptr;

@@ -3,7 +3,6 @@
 #include "app/ascii_case.h"
 #include "data/data_module.h"
 #include "db_grid.h"
-#include "table_editors.h"
 
 #include <QKeyEvent>
 
@@ -27,20 +26,21 @@ void rewriteAndPost(TableSet& set, const QString& field,
 
 } // namespace
 
-void installUnitsRules(TableEditors& editors) {
-    DBGrid* units = editors.grid("DBGrid17");
-    units->keyPress = [units](QKeyEvent* key) { // DBGrid17KeyPress
-        if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
-        rewriteAndPost(*DM->Unidades, "UNIDADE", [](const QString& unit) { return lowerCaseAscii(unit); });
-        units->viewport()->update();
-        units->setFocus();
-        return true;
-    };
-
-    DBGrid* conversions = editors.grid("DBGrid13");
-    conversions->colExit = [conversions](const QString& field) { // DBGrid13ColExit
-        for (const char* unitColumn : {"UNIDDEST", "UNIDORIG"})
-            if (field == unitColumn) rewriteAndPost(*DM->ConvUnid, unitColumn, unitCase);
-        conversions->viewport()->update();
-    };
+void applyGridRules(DBGrid& grid) {
+    if (grid.objectName() == "DBGrid17") {
+        grid.keyPress = [&grid](QKeyEvent* key) { // DBGrid17KeyPress
+            if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
+            rewriteAndPost(*DM->Unidades, "UNIDADE",
+                           [](const QString& unit) { return lowerCaseAscii(unit); });
+            grid.viewport()->update();
+            grid.setFocus();
+            return true;
+        };
+    } else if (grid.objectName() == "DBGrid13") {
+        grid.colExit = [&grid](const QString& field) { // DBGrid13ColExit
+            for (const char* unitColumn : {"UNIDDEST", "UNIDORIG"})
+                if (field == unitColumn) rewriteAndPost(*DM->ConvUnid, unitColumn, unitCase);
+            grid.viewport()->update();
+        };
+    }
 }
