@@ -5,6 +5,7 @@
 #include "message_boxes.h"
 #include "test_folders.h"
 #include "tests/support/test_database.h"
+#include "window_start.h"
 
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -20,11 +21,7 @@ protected:
         configuracao() = Configuracao();
         database.pointAt(dataModule.SQLConnection1);
         window = std::make_unique<TFormTabelas>();
-        QSignalSpy activations(window.get(), &TFormTabelas::activated);
-        window->FormCreate();
-        window->show();
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return activations.count() == 1; }));
+        ASSERT_TRUE(startWindow(*window));
     }
     void TearDown() override {
         window.reset();

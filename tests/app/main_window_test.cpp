@@ -4,6 +4,7 @@
 #include "app/message_box.h"
 #include "message_boxes.h"
 #include "test_folders.h"
+#include "window_start.h"
 
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -27,12 +28,7 @@ protected:
     void start() {
         window = std::make_unique<TFormTabelas>();
         activations = std::make_unique<QSignalSpy>(window.get(), &TFormTabelas::activated);
-        window->FormCreate();
-        window->show();
-        window->activateWindow();
-        // A message box raised by the activation keeps the window from staying active,
-        // so wait for the steps themselves.
-        ASSERT_TRUE(QTest::qWaitFor([this] { return activations->count() == 1; }));
+        ASSERT_TRUE(startWindow(*window));
     }
 
     void skipLogin() { writeFile(driveC() + "/quelvora/SaltaTab.db", ""); }

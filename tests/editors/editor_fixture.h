@@ -7,6 +7,7 @@
 #include "editors/dosage/table_editors.h"
 #include "tests/app/message_boxes.h"
 #include "tests/app/test_folders.h"
+#include "tests/app/window_start.h"
 #include "tests/support/test_database.h"
 
 #include <QApplication>
@@ -24,11 +25,7 @@ protected:
         database.pointAt(dataModule.SQLConnection1);
         window = std::make_unique<TFormTabelas>();
         editors = std::make_unique<TableEditors>(*window);
-        QSignalSpy activations(window.get(), &TFormTabelas::activated);
-        window->FormCreate();
-        window->show();
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return activations.count() == 1; }));
+        ASSERT_TRUE(startWindow(*window));
     }
     void TearDown() override {
         editors.reset();
