@@ -112,7 +112,10 @@ int worker() {
         std::this_thread::yield();
     ReportOneException(1);
     const long afterReport = count.load();
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // A busy machine may leave it waiting for a processor a while; a held thread never counts.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (count.load() == afterReport && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     if (count.load() > afterReport) printLine("WORKER-RUNS");
     stop.store(true);
     counter.join();

@@ -7,6 +7,7 @@
 #include "child_process.h"
 #include "crash/log/log_file.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
@@ -56,9 +57,11 @@ protected:
         : original_(std::move(original)), name_(std::move(name)) {}
 
     void SetUp() override {
-        folder_ = std::filesystem::temp_directory_path() /
-                  (name_ + "-" + std::to_string(getpid()) + "-" +
-                   testing::UnitTest::GetInstance()->current_test_info()->name());
+        // A parameterised test's name ends in "/N".
+        std::string test = testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(test.begin(), test.end(), '/', '-');
+        folder_ =
+            std::filesystem::temp_directory_path() / (name_ + "-" + std::to_string(getpid()) + "-" + test);
         std::filesystem::remove_all(folder_);
         std::filesystem::create_directories(folder_);
         program_ = (folder_ / name_).string();
