@@ -36,15 +36,15 @@ TFormTabelas::TFormTabelas(QWidget* parent) : QWidget(parent) {
 
     PainelTabelas = new QFrame(this);
     PainelTabelas->setObjectName("PainelTabelas");
-    for (const MenuButton& spec : menuButtons()) {
-        auto* button = new QPushButton(QString::fromUtf8(spec.caption), PainelTabelas);
-        button->setObjectName(spec.name);
-        button->setGeometry(spec.left, spec.top, menuButtonWidth, menuButtonHeight);
-        button->setFont(arialFont(16, spec.bold));
+    for (const MenuButton& entry : menuButtons()) {
+        auto* button = new QPushButton(QString::fromUtf8(entry.caption), PainelTabelas);
+        button->setObjectName(entry.name);
+        button->setGeometry(entry.left, entry.top, menuButtonWidth, menuButtonHeight);
+        button->setFont(arialFont(16, entry.bold));
         // Disabled buttons keep the system's grey text.
         QPalette palette = button->palette();
-        palette.setColor(QPalette::Active, QPalette::ButtonText, spec.color);
-        palette.setColor(QPalette::Inactive, QPalette::ButtonText, spec.color);
+        palette.setColor(QPalette::Active, QPalette::ButtonText, entry.color);
+        palette.setColor(QPalette::Inactive, QPalette::ButtonText, entry.color);
         button->setPalette(palette);
         button->setIconSize(QSize(16, 16));
         menuButtons_.append(button);

@@ -18,17 +18,17 @@ TDM::~TDM() {
 TableSet* TDM::set(const char* name) {
     // Built from the catalog at the first call, which the first member makes.
     if (tableSets_.empty()) {
-        for (const TableSetSpec& spec : tableSetCatalog()) {
-            auto& tableSet = *tableSets_.emplace_back(std::make_unique<TableSet>(SQLConnection1, spec));
-            if (spec.writeBack) {
+        for (const TableSetSpec& definition : tableSetCatalog()) {
+            auto& tableSet = *tableSets_.emplace_back(std::make_unique<TableSet>(SQLConnection1, definition));
+            if (definition.writeBack) {
                 tableSet.AfterPost = [this](TableSet& s) { writeBack(s); };
                 tableSet.AfterDelete = [this](TableSet& s) { writeBack(s); };
             }
-            if (spec.postError == PostErrorHandler::FormaFarPostError)
+            if (definition.postError == PostErrorHandler::FormaFarPostError)
                 tableSet.OnPostError = [this](TableSet& s, const TableSetError& e) {
                     FormaFarPostError(s, e);
                 };
-            else if (spec.postError == PostErrorHandler::UIXGRAMAPostError)
+            else if (definition.postError == PostErrorHandler::UIXGRAMAPostError)
                 tableSet.OnPostError = [this](TableSet& s, const TableSetError& e) {
                     UIXGRAMAPostError(s, e);
                 };

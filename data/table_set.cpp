@@ -28,14 +28,14 @@ struct TableSet::Change {
 
 namespace {
 
-FieldDef fieldDefOf(const ColumnSpec& spec) {
-    return {spec.name,
-            spec.kind,
-            spec.size,
-            spec.scale,
-            (spec.flags & Required) != 0,
-            (spec.flags & Key) != 0,
-            spec.displayFormat};
+FieldDef fieldDefOf(const ColumnSpec& column) {
+    return {column.name,
+            column.kind,
+            column.size,
+            column.scale,
+            (column.flags & Required) != 0,
+            (column.flags & Key) != 0,
+            column.displayFormat};
 }
 
 // A column the catalog doesn't list, as the server describes it.
@@ -106,16 +106,16 @@ void TField::setValue(const Value& value) {
 
 // ---- the set ----
 
-TableSet::TableSet(TSQLConnection& connection, const TableSetSpec& spec)
-    : SQLDS{spec.sourceQuery, spec.statement}, DSP{spec.provider, spec.updateMode}, connection_(connection),
-      name_(spec.name), table_(spec.table), readOnly_(spec.readOnly), writeBack_(spec.writeBack),
-      postErrorKind_(spec.postError) {
-    for (const ColumnSpec& column : spec.columns)
+TableSet::TableSet(TSQLConnection& connection, const TableSetSpec& definition)
+    : SQLDS{definition.sourceQuery, definition.statement}, DSP{definition.provider, definition.updateMode},
+      connection_(connection), name_(definition.name), table_(definition.table),
+      readOnly_(definition.readOnly), writeBack_(definition.writeBack), postErrorKind_(definition.postError) {
+    for (const ColumnSpec& column : definition.columns)
         catalogDefs_.push_back(fieldDefOf(column));
     defs_ = catalogDefs_;
     for (int i = 0; i < static_cast<int>(defs_.size()); ++i)
         fields_.push_back(std::make_unique<TField>(*this, i));
-    if (*spec.dataSource) dataSource_ = std::make_unique<DataSource>(*this, spec.dataSource);
+    if (*definition.dataSource) dataSource_ = std::make_unique<DataSource>(*this, definition.dataSource);
 }
 
 TableSet::~TableSet() = default;

@@ -79,7 +79,7 @@ struct Provider {
 // log in one transaction; a change leaves the log only once it is in the database.
 class TableSet {
 public:
-    TableSet(TSQLConnection& connection, const TableSetSpec& spec);
+    TableSet(TSQLConnection& connection, const TableSetSpec& definition);
     ~TableSet();
     TableSet(const TableSet&) = delete;
     TableSet& operator=(const TableSet&) = delete;

@@ -179,7 +179,7 @@ _Unwind_Reason_Code visitFrame(_Unwind_Context* context, void* argument) {
     if (code != _URC_HANDLER_FOUND) return _URC_NO_REASON;
     // The C++ personality leaves its findings in the exception header: a positive switch
     // value is a catch clause; zero or below means std::terminate (noexcept, or a violated
-    // exception specification), beyond which nothing catches.
+    // throw() clause), beyond which nothing catches.
     if (cxx_abi::HeaderOf(walk.Exception)->handlerSwitchValue <= 0) return _URC_END_OF_STACK;
     TRaiseClassification& result = walk.Search.Result;
     if (++result.CatchingFrames == 1 && walk.ThreadStartRoutine != 0)

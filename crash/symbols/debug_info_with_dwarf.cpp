@@ -158,7 +158,7 @@ private:
     }
 
     // Name, class and first line of a function, following its abstract origin (inlined and
-    // out-of-line copies) and its specification (the declaration inside the class).
+    // out-of-line copies) and its DW_AT_specification link (the declaration inside the class).
     const TFunctionName& NameOf(TUnitIndex& index, Dwarf_Off offset) const {
         auto found = index.Names.find(offset);
         if (found != index.Names.end()) return found->second;

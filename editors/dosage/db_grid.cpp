@@ -93,15 +93,15 @@ void DBGrid::bind(DataSource* source, const std::vector<GridColumn>& columns) {
     shown_.clear();
     for (int column = 0; column < count; ++column) {
         const QString field = source->headerData(column, Qt::Horizontal).toString();
-        auto spec = std::find_if(columns.begin(), columns.end(),
-                                 [&](const GridColumn& c) { return field == c.field; });
-        const bool shown = columns.empty() || spec != columns.end();
+        auto wanted = std::find_if(columns.begin(), columns.end(),
+                                   [&](const GridColumn& c) { return field == c.field; });
+        const bool shown = columns.empty() || wanted != columns.end();
         setColumnHidden(column, !shown);
         if (!shown) continue;
         shown_.push_back(column);
-        if (spec == columns.end()) continue;
-        titles_->columns[std::size_t(column)] = {QString::fromUtf8(spec->title), spec->alignment};
-        if (spec->width > 0) setColumnWidth(column, spec->width);
+        if (wanted == columns.end()) continue;
+        titles_->columns[std::size_t(column)] = {QString::fromUtf8(wanted->title), wanted->alignment};
+        if (wanted->width > 0) setColumnWidth(column, wanted->width);
     }
     // Connected after the view's own handlers, so these run last.
     auto setChanged = [this] {

@@ -87,10 +87,10 @@ QFrame* TableEditors::buildScreen(const EditorScreen& screen) {
         note->setAlignment(Qt::AlignCenter);
         note->setFont(arialFont(screen.notePixels, true));
     }
-    for (const EditorScreen::Button& spec : screen.buttons) {
-        auto* button = new QPushButton(QString::fromUtf8(spec.caption), panel);
-        button->setObjectName(spec.name);
-        button->setGeometry(spec.bounds);
+    for (const EditorScreen::Button& entry : screen.buttons) {
+        auto* button = new QPushButton(QString::fromUtf8(entry.caption), panel);
+        button->setObjectName(entry.name);
+        button->setGeometry(entry.bounds);
         button->setFont(arialFont(13, true));
     }
     for (const EditorInstance::Exit& exit : editor.exits)
