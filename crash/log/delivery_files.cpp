@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 std::string TemporaryFolder() {
     const char* folder = std::getenv("TMPDIR");
@@ -15,8 +16,16 @@ std::string TemporaryFolder() {
 }
 
 TDadeviDeliveryFiles DeliveryFileNames(std::string_view logFileName) {
-    const std::string folder = TemporaryFolder();
+    std::string folder = TemporaryFolder();
     const std::string logName = FileNameOf(logFileName);
+    // A log kept in the temporary folder itself would be the log copy, and deleting the
+    // delivery files would delete the log: the files then go to a folder of their own.
+    std::error_code error;
+    const auto copy = std::filesystem::weakly_canonical(folder + logName, error);
+    if (!error && copy == std::filesystem::weakly_canonical(std::string(logFileName), error)) {
+        folder += "DadeviDelivery/";
+        std::filesystem::create_directories(folder, error);
+    }
     return {folder + logName, folder + "Screenshot.png", folder + "LastHTMLPage.html",
             folder + ChangeFileExtension(logName, ".xml"), folder + "BugReport.zip"};
 }

@@ -163,6 +163,17 @@ TEST_F(DeliveryFilesTest, NamesTheFilesInTheTemporaryFolder) {
     EXPECT_EQ(files.Archive, Folder + "/BugReport.zip");
 }
 
+TEST_F(DeliveryFilesTest, ALogInTheTemporaryFolderIsNeverOneOfTheDeliveryFiles) {
+    const std::string logName = Folder + "/tabelas.dlf";
+    std::ofstream(logName) << "stored reports";
+    const TDadeviDeliveryFiles files = DeliveryFileNames(logName);
+    EXPECT_NE(files.LogCopy, logName);
+    ASSERT_TRUE(WriteLogCopy(files.LogCopy, "report", false));
+    DeleteDeliveryFiles(files);
+    EXPECT_EQ(Read(logName), "stored reports");
+    EXPECT_FALSE(std::filesystem::exists(files.LogCopy));
+}
+
 TEST_F(DeliveryFilesTest, AttachmentNamesGetTheComputerAndTimeSuffixesAsSwitched) {
     setenv("TZ", "UTC0", 1);
     tzset();
