@@ -14,22 +14,13 @@
 #include <QScreen>
 
 namespace {
-TFormTabelas* mainWindow = nullptr;
-
 void paintBackground(QWidget* widget, const QColor& color) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Window, color);
-    widget->setPalette(palette);
+    setPaletteColor(widget, QPalette::Window, color);
     widget->setAutoFillBackground(true);
 }
 } // namespace
 
-TFormTabelas* FormTabelas() {
-    return mainWindow;
-}
-
 TFormTabelas::TFormTabelas(QWidget* parent) : QWidget(parent) {
-    mainWindow = this;
     setObjectName("FormTabelas");
     setWindowTitle("QUELVORA  -  Tabelas  Técnicas");
     setFont(pixelFont("MS Sans Serif", 11));

@@ -65,5 +65,3 @@ private:
     QPushButton* cancelButton_ = nullptr;
     bool activationDone_ = false;
 };
-
-TFormTabelas* FormTabelas();
