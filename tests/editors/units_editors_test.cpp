@@ -1,6 +1,7 @@
 #include "editor_fixture.h"
 #include "editors/dosage/units_rules.h"
 
+#include <QContextMenuEvent>
 #include <QHeaderView>
 
 namespace {
@@ -266,4 +267,14 @@ TEST_F(UnitsEditors, WrongPasswordRepaintsOnlyTheFormsGridWhichStaysEditable) {
     EXPECT_EQ(forms->palette().color(QPalette::Base),
               formsPanel->palette().color(formsPanel->backgroundRole()));
     EXPECT_TRUE(whiteAndEditable(grid("DBGrid13"))) << "the other grids keep their state";
+}
+
+TEST_F(UnitsEditors, RightClickInALockedEditorOpensTheEditMenu) {
+    click("BotGrupo");
+    QWidget* viewport = grid("DBGrid15")->viewport();
+    QContextMenuEvent rightClick(QContextMenuEvent::Mouse, QPoint(5, 5), viewport->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(viewport, &rightClick);
+    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }));
+    EXPECT_EQ(QApplication::activePopupWidget(), editors->editLock()->PopupMenu1);
+    editors->editLock()->PopupMenu1->close();
 }
