@@ -2,6 +2,7 @@
 // events received.
 
 #include "child_process.h"
+#include "run_test_support.h"
 #include "temporary_home.h"
 
 #include <gtest/gtest.h>
@@ -17,36 +18,6 @@ namespace {
 namespace fs = std::filesystem;
 
 using Fields = std::map<std::string, std::string>;
-
-struct Record {
-    std::string Type;
-    Fields Values;
-};
-
-std::vector<Record> parseOutput(const std::string& output) {
-    std::vector<Record> records;
-    std::istringstream lines(output);
-    std::string line;
-    while (std::getline(lines, line)) {
-        Record record;
-        std::istringstream parts(line);
-        std::string part;
-        std::getline(parts, record.Type, '\t');
-        while (std::getline(parts, part, '\t')) {
-            const std::size_t equals = part.find('=');
-            if (equals != std::string::npos) record.Values[part.substr(0, equals)] = part.substr(equals + 1);
-        }
-        records.push_back(record);
-    }
-    return records;
-}
-
-std::vector<Record> recordsOf(const std::vector<Record>& records, const std::string& type) {
-    std::vector<Record> found;
-    for (const Record& record : records)
-        if (record.Type == type) found.push_back(record);
-    return found;
-}
 
 // The line of the demo's source marked "fault-line: NAME".
 int markedLine(const std::string& marker) {
@@ -86,16 +57,16 @@ TEST_P(DemoFault, IsCapturedOnceInItsThreadWithItsSourceLine) {
     const ChildResult result = runDemo(expected.Fault);
     ASSERT_FALSE(result.TimedOut) << result.Output;
     EXPECT_EQ(result.ExitCode, expected.ExitCode) << result.Output;
-    const std::vector<Record> records = parseOutput(result.Output);
-    const std::vector<Record> faults = recordsOf(records, "FAULT");
-    const std::vector<Record> events = recordsOf(records, "EVENT");
+    const std::string& records = result.Output;
+    const std::vector<RunRecord> faults = RecordsOf(records, "FAULT");
+    const std::vector<RunRecord> events = RecordsOf(records, "EVENT");
     ASSERT_EQ(faults.size(), 1u) << result.Output;
     ASSERT_EQ(static_cast<int>(events.size()), expected.Events) << result.Output;
     if (expected.WorkerThread) {
-        const std::vector<Record> exits = recordsOf(records, "THREAD-EXIT");
+        const std::vector<RunRecord> exits = RecordsOf(records, "THREAD-EXIT");
         ASSERT_EQ(exits.size(), 1u) << result.Output;
         EXPECT_EQ(exits[0].Values.at("code"), "1");
-        EXPECT_EQ(recordsOf(records, "END").size(), 1u) << "the program goes on after its thread ended";
+        EXPECT_EQ(RecordsOf(records, "END").size(), 1u) << "the program goes on after its thread ended";
     }
     if (expected.Events == 0) return;
 
@@ -108,7 +79,7 @@ TEST_P(DemoFault, IsCapturedOnceInItsThreadWithItsSourceLine) {
     const int line = expected.Marker.empty() ? 0 : markedLine(expected.Marker);
     bool found = false;
     int shown = 0;
-    for (const Record& entry : recordsOf(records, "STACK")) {
+    for (const RunRecord& entry : RecordsOf(records, "STACK")) {
         if (++shown > kFirstEntries) break;
         if (entry.Values.at("unit") == "dadevi_demo.cpp" &&
             entry.Values.at("procedure") == expected.Procedure &&
@@ -160,9 +131,9 @@ TEST(DemoFaults, ExceptionOrFaultInsideAnEventHandlerIsSwallowed) {
     for (const auto& [fault, said] : {std::pair{"in-event-handler", "HANDLER-THROWS"},
                                       std::pair{"fault-in-event-handler", "HANDLER-FAULTS"}}) {
         const ChildResult result = runDemo(fault);
-        const std::vector<Record> records = parseOutput(result.Output);
-        EXPECT_EQ(recordsOf(records, said).size(), 1u) << fault;
-        EXPECT_EQ(recordsOf(records, "EVENT").size(), 1u)
+        const std::string& records = result.Output;
+        EXPECT_EQ(RecordsOf(records, said).size(), 1u) << fault;
+        EXPECT_EQ(RecordsOf(records, "EVENT").size(), 1u)
             << fault << ": the handler's own failure is not reported";
         EXPECT_EQ(result.Signal, 0) << fault << ": the handler's failure never reaches the program";
         EXPECT_EQ(result.ExitCode, 1) << fault;
@@ -173,19 +144,19 @@ TEST(DemoFaults, ExceptionOrFaultInsideAnEventHandlerIsSwallowed) {
 void expectEightSerialisedRuns(const ChildResult& result) {
     ASSERT_FALSE(result.TimedOut) << "deadlock:\n" << result.Output;
     EXPECT_EQ(result.ExitCode, 0) << result.Output;
-    const std::vector<Record> records = parseOutput(result.Output);
+    const std::string& records = result.Output;
     std::set<std::string> raising, reported;
-    for (const Record& fault : recordsOf(records, "FAULT"))
+    for (const RunRecord& fault : RecordsOf(records, "FAULT"))
         raising.insert(fault.Values.at("thread"));
-    for (const Record& event : recordsOf(records, "EVENT")) {
+    for (const RunRecord& event : RecordsOf(records, "EVENT")) {
         reported.insert(event.Values.at("thread"));
         EXPECT_EQ(event.Values.at("runner"), event.Values.at("thread"));
     }
     EXPECT_EQ(raising.size(), 8u);
-    EXPECT_EQ(recordsOf(records, "EVENT").size(), 8u) << result.Output;
+    EXPECT_EQ(RecordsOf(records, "EVENT").size(), 8u) << result.Output;
     EXPECT_EQ(reported, raising);
-    EXPECT_TRUE(recordsOf(records, "OVERLAP").empty()) << "two report runs overlapped";
-    EXPECT_EQ(recordsOf(records, "END").size(), 1u);
+    EXPECT_TRUE(RecordsOf(records, "OVERLAP").empty()) << "two report runs overlapped";
+    EXPECT_EQ(RecordsOf(records, "END").size(), 1u);
 }
 
 TEST(DemoFaults, EightThreadsFiftyTimes) {
@@ -246,14 +217,14 @@ TEST_F(DemoWithOptions, SetKeepsOtherOptionsAndRefusesUnknownOnes) {
 TEST_F(DemoWithOptions, InactiveReporterLetsExceptionsPass) {
     ASSERT_EQ(setOptions({"ReporterActive=0"}).ExitCode, 0);
     const ChildResult result = runDemo("uncaught-main", program_);
-    EXPECT_TRUE(recordsOf(parseOutput(result.Output), "EVENT").empty());
+    EXPECT_TRUE(RecordsOf(result.Output, "EVENT").empty());
     EXPECT_EQ(result.Signal, SIGABRT) << "the runtime's own handling";
 }
 
 TEST_F(DemoWithOptions, FilterOnABaseClassWithoutHandlerSilencesDerivedOnes) {
     ASSERT_EQ(setOptions({"Filter.0.ExceptionClassName=std::exception", "Filter.0.Handler=0"}).ExitCode, 0);
     const ChildResult result = runDemo("uncaught-main", program_);
-    EXPECT_TRUE(recordsOf(parseOutput(result.Output), "EVENT").empty()) << result.Output;
+    EXPECT_TRUE(RecordsOf(result.Output, "EVENT").empty()) << result.Output;
     EXPECT_EQ(result.ExitCode, 1);
 }
 
@@ -262,14 +233,14 @@ TEST_F(DemoWithOptions, FilterForHandledExceptionsLeavesUnhandledOnesReported) {
                           "Filter.0.ExceptionKind=1"})
                   .ExitCode,
               0);
-    EXPECT_EQ(recordsOf(parseOutput(runDemo("uncaught-main", program_).Output), "EVENT").size(), 1u);
-    EXPECT_TRUE(recordsOf(parseOutput(runDemo("manager-call", program_).Output), "EVENT").empty());
+    EXPECT_EQ(RecordsOf(runDemo("uncaught-main", program_).Output, "EVENT").size(), 1u);
+    EXPECT_TRUE(RecordsOf(runDemo("manager-call", program_).Output, "EVENT").empty());
 }
 
 TEST_F(DemoWithOptions, SafeCallPrefixedMessageIsNotReportedAgainUnlessKept) {
     ASSERT_EQ(setOptions({"ThreadFlags=24"}).ExitCode, 0); // KeepSafeCallPrefixed (bit 6) off
     const ChildResult result = runDemo("safecall-prefixed", program_);
-    EXPECT_TRUE(recordsOf(parseOutput(result.Output), "EVENT").empty()) << result.Output;
+    EXPECT_TRUE(RecordsOf(result.Output, "EVENT").empty()) << result.Output;
     EXPECT_EQ(result.ExitCode, 1);
 }
 
