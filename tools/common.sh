@@ -11,8 +11,10 @@ as_root() {
     if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi
 }
 
+FB_PIDFILE=/var/run/firebird3.0/firebird.pid
+
 install_packages() {
-    local wanted missing=()
+    local wanted missing=() log
     mapfile -t wanted < "$QUELVORA_ROOT/tools/packages.txt"
     for p in "${wanted[@]}"; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -20,28 +22,99 @@ install_packages() {
     [ ${#missing[@]} -eq 0 ] && return 0
     echo "firebird3.0-server shared/firebird/sysdba_password/first_install password $FB_PASSWORD" | as_root debconf-set-selections
     echo "firebird3.0-server shared/firebird/enabled boolean true" | as_root debconf-set-selections
-    as_root apt-get update -qq
-    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+    # apt's own output goes to a file; it is shown when apt fails.
+    log=$(mktemp /tmp/quelvora-apt.XXXXXX)
+    echo "installing ${#missing[@]} packages with apt-get: ${missing[*]}"
+    echo "on a new machine this downloads several hundred megabytes and takes a few minutes"
+    if ! as_root apt-get update -q >"$log" 2>&1 ||
+        ! as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
+            "${missing[@]}" >>"$log" 2>&1; then
+        echo "apt-get failed; its last lines:" >&2
+        tail -n 40 "$log" >&2
+        rm -f "$log"
+        return 1
+    fi
+    rm -f "$log"
+    echo "packages installed"
 }
 
+# port_open ADDRESS: something accepts connections on port 3050 there.
+port_open() {
+    (exec 3<>"/dev/tcp/$1/3050") 2>/dev/null
+}
+
+# The program and the scripts connect to 127.0.0.1.
 server_up() {
-    (exec 3<>/dev/tcp/127.0.0.1/3050) 2>/dev/null
+    port_open 127.0.0.1
 }
 
-start_firebird() {
+# Process ids of the guard and the server, running or left behind by an earlier start.
+firebird_pids() {
+    local dir name
+    for dir in /proc/[0-9]*; do
+        name=$(cat "$dir/comm" 2>/dev/null) || continue
+        case $name in fbguard | firebird) echo "${dir#/proc/}" ;; esac
+    done
+}
+
+stop_firebird() {
+    local pids
+    pids=$(firebird_pids)
+    [ -n "$pids" ] || return 0
+    # The guard restarts a server it loses, so it goes first; a server that ignores
+    # SIGTERM is killed after a few seconds.
+    # shellcheck disable=SC2086
+    as_root kill -TERM $pids 2>/dev/null || true
+    for _ in $(seq 25); do
+        [ -n "$(firebird_pids)" ] || break
+        sleep 0.2
+    done
+    pids=$(firebird_pids)
+    # shellcheck disable=SC2086
+    [ -z "$pids" ] || as_root kill -KILL $pids 2>/dev/null || true
+    as_root rm -f "$FB_PIDFILE"
+}
+
+configure_firebird() {
+    local conf=$FB_CONF/firebird.conf
     # The Windows path of the suite resolves through an alias line; the server
     # rereads databases.conf on every attach.
     if ! grep -qF "$FB_ALIAS" "$FB_CONF/databases.conf"; then
         echo "$FB_ALIAS = $FB_DATA/quelvora.fdb" | as_root tee -a "$FB_CONF/databases.conf" >/dev/null
     fi
-    if ! server_up; then
-        as_root mkdir -p /var/run/firebird3.0
-        as_root chown firebird:firebird /var/run/firebird3.0
-        as_root setpriv --reuid=firebird --regid=firebird --init-groups \
-            /usr/sbin/fbguard -daemon -forever -pidfile /var/run/firebird3.0/firebird.pid
-        for _ in $(seq 50); do server_up && break; sleep 0.2; done
+    # Debian's configuration binds the server to "localhost", which is ::1 where
+    # /etc/hosts names ::1 localhost (any ordinary install); bind where we connect.
+    if ! grep -qx 'RemoteBindAddress = 127.0.0.1' "$conf"; then
+        as_root sed -i 's/^[[:space:]]*RemoteBindAddress\b/#&/' "$conf"
+        echo 'RemoteBindAddress = 127.0.0.1' | as_root tee -a "$conf" >/dev/null
     fi
-    server_up || { echo "the Firebird server did not start" >&2; return 1; }
+}
+
+start_firebird() {
+    configure_firebird
+    server_up && return 0
+    # A server that runs but does not listen on 127.0.0.1 (bound to ::1 by the old
+    # configuration, or still starting) is stopped: never a second one beside it.
+    if [ -n "$(firebird_pids)" ] || port_open ::1; then
+        echo "a Firebird server runs but does not accept connections on 127.0.0.1:3050; restarting it"
+        stop_firebird
+    fi
+    as_root mkdir -p "$(dirname "$FB_PIDFILE")"
+    as_root chown firebird:firebird "$(dirname "$FB_PIDFILE")"
+    as_root setpriv --reuid=firebird --regid=firebird --init-groups \
+        /usr/sbin/fbguard -daemon -forever -pidfile "$FB_PIDFILE"
+    for _ in $(seq 75); do
+        server_up && return 0
+        sleep 0.2
+    done
+    if port_open ::1; then
+        echo "the Firebird server is listening on ::1 only, not on 127.0.0.1:3050" >&2
+    elif [ -n "$(firebird_pids)" ]; then
+        echo "the Firebird server runs (pids $(firebird_pids | tr '\n' ' ')) but accepts no connection on 127.0.0.1:3050" >&2
+    else
+        echo "the Firebird server did not start; see /var/log/firebird/firebird3.0.log" >&2
+    fi
+    return 1
 }
 
 # build_tree DIR BUILD_TYPE [--target T] [cmake options...]

@@ -17,9 +17,11 @@ std::vector<QWidget*> visibleWindows(bool foregroundOnly) {
         if (QWidget* active = QApplication::activeWindow(); active != nullptr && active->isVisible())
             return {active};
     }
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (widget->isVisible() && !widget->isMinimized()) windows.push_back(widget);
-    if (foregroundOnly && windows.size() > 1) windows.resize(1);
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (!widget->isVisible() || widget->isMinimized()) continue;
+        windows.push_back(widget);
+        if (foregroundOnly) break;
+    }
     return windows;
 }
 

@@ -64,6 +64,18 @@ std::size_t Position(const std::string& text, const std::string& what) {
     return at;
 }
 
+// Where a table cell holds exactly this text: the column may be just as wide as the
+// text, or wider (other units' names set the width).
+std::size_t CellPosition(const std::string& text, const std::string& cell) {
+    const std::string start = "|" + cell;
+    for (std::size_t at = text.find(start); at != std::string::npos; at = text.find(start, at + 1)) {
+        const char after = at + start.size() < text.size() ? text[at + start.size()] : '\0';
+        if (after == ' ' || after == '|') return at;
+    }
+    ADD_FAILURE() << "no cell holds: " << cell;
+    return std::string::npos;
+}
+
 TEST(BugReportTest, HoldsEverySectionInOrderWithCrLfLineEnds) {
     const TDadeviBugReport report = BuildBugReport(InputAt(PlaceOfFault()));
     const std::string& text = report.Text;
@@ -115,7 +127,7 @@ TEST(BugReportTest, ShowsTheRaisingThreadsEntriesUnderItsTitle) {
     const std::string title =
         "|*Exception Thread: ID=" + std::to_string(gettid()) + "; Priority=0; Class=; [Main]";
     const std::size_t at = Position(report.Text, title);
-    const std::size_t row = Position(report.Text, "|bug_report_test.cpp ");
+    const std::size_t row = CellPosition(report.Text, "bug_report_test.cpp");
     EXPECT_LT(at, row);
     EXPECT_NE(report.Text.find("|InputAt"), std::string::npos);
 }
