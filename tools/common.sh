@@ -49,12 +49,15 @@ server_up() {
 }
 
 # Process ids of the guard and the server, running or left behind by an earlier start.
+# Only those of this machine's root: a server of a chroot or container beside it is
+# none of ours.
 firebird_pids() {
     local dir name
     for dir in /proc/[0-9]*; do
         name=$(cat "$dir/comm" 2>/dev/null) || continue
-        case $name in fbguard | firebird) echo "${dir#/proc/}" ;; esac
+        case $name in fbguard | firebird) [ "$dir/root" -ef / ] && echo "${dir#/proc/}" ;; esac
     done
+    return 0
 }
 
 stop_firebird() {

@@ -100,25 +100,35 @@ if [ -n "$(firebird_pids)" ] || port_open 127.0.0.1 || port_open ::1; then
     stopped_outside=yes
 fi
 
-# run_in_tree NAME NETWORK COMMAND: runs COMMAND in the tree's clone with a clean
-# environment, in this machine's network (shared) or in one of its own (own).
-run_in_tree() {
-    local name=$1 network=$2 command=$3 start status
-    local enter=(chroot "$tree" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin
-        LANG=C.UTF-8 TERM=dumb /bin/bash -c "cd /root/quelvora && $command")
-    start=$SECONDS
-    set +e
+# enter_tree COMMAND: the command line that runs COMMAND in the tree's clone with a
+# clean environment.
+enter_tree() {
+    echo chroot "$tree" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 \
+        TERM=dumb /bin/bash -c "'cd /root/quelvora && $1'"
+}
+
+# run_twice NAME NETWORK COMMAND: runs COMMAND twice in a row in the tree, in this
+# machine's network (shared) or in one network of its own for both runs (own), each
+# run's output in logs/NAME.log and logs/NAME-again.log.
+run_twice() {
+    local name=$1 network=$2 command=$3 run status seconds
+    local script="
+        for run in $name $name-again; do
+            start=\$SECONDS
+            $(enter_tree "$command") </dev/null >$logs/\$run.log 2>&1
+            echo \$? \$((SECONDS - start)) >$logs/\$run.status
+        done"
     if [ "$network" = own ]; then
-        unshare --net /bin/bash -c 'ip link set lo up && exec "$@"' - "${enter[@]}" </dev/null >"$logs/$name.log" 2>&1
+        unshare --net /bin/bash -c "ip link set lo up && $script"
     else
-        "${enter[@]}" </dev/null >"$logs/$name.log" 2>&1
+        /bin/bash -c "$script"
     fi
-    status=$?
-    set -e
-    results+=("$(printf '%-22s exit %3d  %5d s' "$name" "$status" "$((SECONDS - start))")")
-    echo "${results[-1]}"
-    [ "$status" = 0 ] || tail -n 30 "$logs/$name.log"
-    return 0
+    for run in "$name" "$name-again"; do
+        read -r status seconds <"$logs/$run.status"
+        results+=("$(printf '%-22s exit %3d  %5d s' "$run" "$status" "$seconds")")
+        echo "${results[-1]}"
+        [ "$status" = 0 ] || tail -n 30 "$logs/$run.log"
+    done
 }
 
 count_servers() {
@@ -132,10 +142,9 @@ count_servers() {
     echo "$guards guard, $servers server"
 }
 
-echo "running tools/demo.sh in the tree"
-run_in_tree demo shared 'tools/demo.sh'
+echo "running tools/demo.sh in the tree, twice"
+run_twice demo shared 'tools/demo.sh'
 tail -n 1 "$logs/demo.log" | sed 's/^/  printed: /'
-run_in_tree demo-again shared 'tools/demo.sh'
 servers_after_demo=$(count_servers)
 echo "  Firebird processes after two demo runs: $servers_after_demo"
 stop_tree_processes
@@ -144,11 +153,9 @@ if [ "$stopped_outside" = yes ]; then
     start_firebird || true
     stopped_outside=no
 fi
-echo "running tools/test.sh in the tree"
-run_in_tree test own 'tools/test.sh'
-grep -E '^([0-9]+% tests passed|The following tests FAILED)' "$logs/test.log" | sed 's/^/  /' || true
-run_in_tree test-again own 'tools/test.sh'
-grep -E '^([0-9]+% tests passed|The following tests FAILED)' "$logs/test-again.log" | sed 's/^/  /' || true
+echo "running tools/test.sh in the tree, twice"
+run_twice test own 'tools/test.sh'
+grep -E '^([0-9]+% tests passed|The following tests FAILED)' "$logs/test.log" "$logs/test-again.log" | sed 's/^/  /' || true
 servers_after_test=$(count_servers)
 echo "  Firebird processes after two test runs: $servers_after_test"
 warnings=$(grep -c -E ': warning: ' "$logs/demo.log" "$logs/test.log" | awk -F: '{ n += $2 } END { print n }')

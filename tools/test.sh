@@ -16,6 +16,4 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export LSAN_OPTIONS=suppressions=$QUELVORA_ROOT/tools/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # Tests labelled nosan exercise signal and unwinder hooks that the sanitizers own.
-# LeakSanitizer's exit-time scan now and then dies in its own tracer on processes with
-# many threads; a test that fails is run once more before it counts as failed.
-(cd "$QUELVORA_ROOT/build-san" && ctest --output-on-failure -j2 -LE nosan --repeat until-pass:2)
+(cd "$QUELVORA_ROOT/build-san" && ctest --output-on-failure -j2 -LE nosan)
