@@ -158,7 +158,7 @@ run_twice test own 'tools/test.sh'
 grep -E '^([0-9]+% tests passed|The following tests FAILED)' "$logs/test.log" "$logs/test-again.log" | sed 's/^/  /' || true
 servers_after_test=$(count_servers)
 echo "  Firebird processes after two test runs: $servers_after_test"
-warnings=$(grep -c -E ': warning: ' "$logs/demo.log" "$logs/test.log" | awk -F: '{ n += $2 } END { print n }')
+warnings=$(cat "$logs/demo.log" "$logs/test.log" | grep -c ': warning: ' || true)
 echo "compiler warnings in the builds: $warnings"
 
 echo
