@@ -1,12 +1,12 @@
 // The login panel of the main window and the choice of the user's work station.
 #include "main_window.h"
 
-#include "ascii_case.h"
-#include "configuration.h"
-#include "cp1252.h"
+#include "base/ascii_case.h"
+#include "base/configuration.h"
+#include "base/cp1252.h"
+#include "base/message_box.h"
 #include "data/data_module.h"
 #include "looks.h"
-#include "message_box.h"
 #include "scramble.h"
 #include "windows_user.h"
 

@@ -1,7 +1,7 @@
 #include "main_window.h"
 
+#include "base/configuration.h"
 #include "colors.h"
-#include "configuration.h"
 #include "exception_handler.h"
 #include "glyphs.h"
 #include "looks.h"

@@ -1,6 +1,6 @@
 #include "table_set.h"
 
-#include "app/errors.h"
+#include "base/errors.h"
 #include "data_source.h"
 #include "database_error.h"
 #include "display_format.h"

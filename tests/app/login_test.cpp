@@ -1,6 +1,6 @@
-#include "app/configuration.h"
 #include "app/main_window.h"
 #include "app/scramble.h"
+#include "base/configuration.h"
 #include "data/data_module.h"
 #include "message_boxes.h"
 #include "test_folders.h"

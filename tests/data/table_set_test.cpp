@@ -6,7 +6,7 @@
 #include "data/statement.h"
 #include "data/write_back.h"
 
-#include "app/errors.h"
+#include "base/errors.h"
 #include "tests/app/message_boxes.h"
 #include "tests/support/tcp_relay.h"
 #include "tests/support/test_database.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/configuration.h"
 #include "app/main_window.h"
+#include "base/configuration.h"
 #include "data/data_module.h"
 #include "editors/dosage/db_grid.h"
 #include "editors/dosage/table_editors.h"
