@@ -153,20 +153,25 @@ void TFormTabelas::VerificaLogin() {
         EditNome->setFocus();
         return;
     }
+    // Every check reads the users afresh, and leaves the set closed however it ends,
+    // so that no attempt sees the rows an earlier one read.
     TableSet& usuarios = *DM->Usuarios;
+    struct ClosedAfterwards {
+        TableSet& set;
+        ~ClosedAfterwards() { set.Close(); }
+    } closedAfterwards{usuarios};
+    usuarios.Close();
     usuarios.Open();
     const QString loginName = upperCaseAscii(EditNome->text());
     if (!usuarios.FindKey({Value(EmbaralhaTexto(loginName))})) {
         mostraMensagem(naoAutorizado(EditNome->text()));
         EditNome->setFocus();
-        usuarios.Close();
         return;
     }
     if (EmbaralhaTexto(upperCaseAscii(EditSenhaU->text())) !=
         usuarios.FieldByName("SENHA").AsString().left(20)) {
         mostraMensagem("Senha incorreta. Tente novamente.");
         EditSenhaU->setFocus();
-        usuarios.Close();
         return;
     }
     const QString acesso = usuarios.FieldByName("ACESSO").AsString().left(50);

@@ -199,3 +199,24 @@ TEST_F(MainWindow, StampThatCannotBeWrittenIsReportedAndStopsTheActivation) {
     EXPECT_TRUE(boxes.texts[0].contains("ULTATIV.LLF")) << boxes.texts[0].toStdString();
     EXPECT_TRUE(menuEnabled()) << "the menu stays as it was";
 }
+
+TEST_F(MainWindow, MenuIsDisabledFromCreationWheneverALoginWillBeAsked) {
+    // Before any activation, as under a window manager that withholds it.
+    window = std::make_unique<TFormTabelas>();
+    window->FormCreate();
+    EXPECT_TRUE(menuDisabled());
+
+    // A marker that appears before the activation: no login, and the menu is usable.
+    skipLogin();
+    activations = std::make_unique<QSignalSpy>(window.get(), &TFormTabelas::activated);
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return activations->count() == 1; }));
+    EXPECT_TRUE(menuEnabled());
+    EXPECT_TRUE(window->PainelLogin == nullptr || !window->PainelLogin->isVisible());
+
+    // With the marker there from the start, the menu is never disabled.
+    window = std::make_unique<TFormTabelas>();
+    window->FormCreate();
+    EXPECT_TRUE(menuEnabled());
+}
