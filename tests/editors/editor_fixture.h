@@ -53,6 +53,10 @@ protected:
         QWidget* editor = QApplication::focusWidget();
         if (text.size() > 1) QTest::keyClicks(editor, text.mid(1));
     }
+    static bool cellEditorOpen(DBGrid* grid) {
+        QWidget* focus = QApplication::focusWidget();
+        return focus && focus != grid && grid->isAncestorOf(focus);
+    }
     // Presses a key where the keyboard is now: the cell editor if one is open.
     static void press(DBGrid* grid, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QWidget* target = QApplication::focusWidget();
