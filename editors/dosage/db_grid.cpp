@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QMetaProperty>
 #include <QStyledItemDelegate>
 
 // Titles and alignments of the shown columns over the data source's own.
@@ -55,9 +56,11 @@ protected:
         return QStyledItemDelegate::eventFilter(object, event);
     }
     // A text the field refuses (a number out of its range) is reported; the row keeps
-    // what it had.
-    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
-        grid_->guarded([&] { QStyledItemDelegate::setModelData(editor, model, index); });
+    // what it had. The text goes straight to the data source: an error must not unwind
+    // through the toolkit's own frames.
+    void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override {
+        const QVariant text = editor->property(editor->metaObject()->userProperty().name());
+        grid_->guarded([&] { grid_->source_->setData(grid_->titles_->mapToSource(index), text); });
     }
 
 private:
