@@ -197,7 +197,10 @@ TEST_F(Login, EveryCheckReadsTheUsersAfresh) {
     DM->Usuarios->SQLDS.CommandText = "select USUARIO, ACESSO from USUARIOS order by USUARIO";
     window->EditNome->setText("ANA");
     window->EditSenhaU->setText("AB12");
-    EXPECT_THROW(window->VerificaLogin(), TableSetError); // no SENHA column
+    {
+        MessageBoxAnswerer boxes;                             // a stale set would refuse the name
+        EXPECT_THROW(window->VerificaLogin(), TableSetError); // no SENHA column
+    }
     EXPECT_FALSE(DM->Usuarios->Active());
     DM->Usuarios->SQLDS.CommandText = statement;
     addUser("BIA", "77", accessFor('B'));
