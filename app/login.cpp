@@ -1,12 +1,12 @@
 // The login panel of the main window and the choice of the user's work station.
 #include "main_window.h"
 
-#include "ascii_case.h"
-#include "configuration.h"
-#include "cp1252.h"
+#include "base/ascii_case.h"
+#include "base/configuration.h"
+#include "base/cp1252.h"
+#include "base/message_box.h"
 #include "data/data_module.h"
 #include "looks.h"
-#include "message_box.h"
 #include "scramble.h"
 #include "windows_user.h"
 
@@ -153,20 +153,25 @@ void TFormTabelas::VerificaLogin() {
         EditNome->setFocus();
         return;
     }
+    // Every check reads the users afresh, and leaves the set closed however it ends,
+    // so that no attempt sees the rows an earlier one read.
     TableSet& usuarios = *DM->Usuarios;
+    struct ClosedAfterwards {
+        TableSet& set;
+        ~ClosedAfterwards() { set.Close(); }
+    } closedAfterwards{usuarios};
+    usuarios.Close();
     usuarios.Open();
     const QString loginName = upperCaseAscii(EditNome->text());
     if (!usuarios.FindKey({Value(EmbaralhaTexto(loginName))})) {
         mostraMensagem(naoAutorizado(EditNome->text()));
         EditNome->setFocus();
-        usuarios.Close();
         return;
     }
     if (EmbaralhaTexto(upperCaseAscii(EditSenhaU->text())) !=
         usuarios.FieldByName("SENHA").AsString().left(20)) {
         mostraMensagem("Senha incorreta. Tente novamente.");
         EditSenhaU->setFocus();
-        usuarios.Close();
         return;
     }
     const QString acesso = usuarios.FieldByName("ACESSO").AsString().left(50);

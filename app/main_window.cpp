@@ -1,7 +1,7 @@
 #include "main_window.h"
 
+#include "base/configuration.h"
 #include "colors.h"
-#include "configuration.h"
 #include "exception_handler.h"
 #include "glyphs.h"
 #include "looks.h"
@@ -66,6 +66,12 @@ void TFormTabelas::FormCreate() {
     configuracao().PastaPrograma = pastaDoPrograma();
     paintBackground(this, colorFromNumber(configuracao().CorFundo));
     resize(800, 600);
+    // A window manager may withhold the activation, or deliver it late: the menu is
+    // not usable before a login that will be asked.
+    if (!existeSaltaTab()) {
+        DesabilitaMenu();
+        menuAwaitsLogin_ = true;
+    }
 }
 
 void TFormTabelas::DesabilitaMenu() {
@@ -112,6 +118,9 @@ void TFormTabelas::FormActivate() {
     PainelTabelas->setVisible(true);
     BotUIXGR->setText(modoGrama() ? "Conversão para g" : "Conversão para mg");
     if (existeSaltaTab()) {
+        // The marker came after the window was created: no login, the menu is usable.
+        if (menuAwaitsLogin_) HabilitaMenu();
+        menuAwaitsLogin_ = false;
         escreveUltimaAtividade(QDateTime::currentDateTime());
         return;
     }

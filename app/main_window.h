@@ -64,4 +64,5 @@ private:
     QList<QPushButton*> menuButtons_;
     QPushButton* cancelButton_ = nullptr;
     bool activationDone_ = false;
+    bool menuAwaitsLogin_ = false; // disabled at creation for the login to come
 };

@@ -1,7 +1,7 @@
 #include "suite_files.h"
 
-#include "errors.h"
-#include "windows_path.h"
+#include "base/errors.h"
+#include "base/windows_path.h"
 
 #include <QFile>
 #include <QFileInfo>

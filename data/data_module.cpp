@@ -1,7 +1,7 @@
 #include "data_module.h"
 
-#include "app/configuration.h"
-#include "app/message_box.h"
+#include "base/configuration.h"
+#include "base/message_box.h"
 #include "data_source.h"
 
 TDM* DM = nullptr;

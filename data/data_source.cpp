@@ -31,6 +31,9 @@ QVariant DataSource::data(const QModelIndex& index, int role) const {
 bool DataSource::setData(const QModelIndex& index, const QVariant& value, int role) {
     if (role != Qt::EditRole || !index.isValid() || set_.ReadOnly()) return false;
     if (index.row() >= set_.RecordCount() || index.column() >= set_.FieldCount()) return false;
+    // A cell editor left without a change hands back the text it was given: nothing
+    // is edited or rewritten, and a new row stays untouched.
+    if (value.toString() == data(index, Qt::EditRole).toString()) return true;
     set_.MoveTo(index.row());
     set_.Edit();
     set_.Fields(index.column()).setAsString(value.toString());

@@ -1,6 +1,6 @@
 #include "field_reader.h"
 
-#include "app/errors.h"
+#include "base/errors.h"
 
 #include <QLocale>
 

@@ -1,6 +1,6 @@
 #include "sql_connection.h"
 
-#include "app/windows_path.h"
+#include "base/windows_path.h"
 
 QString ParameterList::Values(const QString& name) const {
     for (const auto& [key, value] : items_)

@@ -1,6 +1,6 @@
 #include "statement.h"
 
-#include "app/cp1252.h"
+#include "base/cp1252.h"
 #include "database_error.h"
 
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "table_set.h"
 
-#include "app/errors.h"
+#include "base/errors.h"
 #include "data_source.h"
 #include "database_error.h"
 #include "display_format.h"
@@ -11,6 +11,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <algorithm>
+#include <limits>
 
 // A row of the cache. While a change of it is pending, `original` holds its values
 // as last read from the database, which the change finds it by.
@@ -51,6 +52,27 @@ FieldDef fieldDefOf(const Column& column) {
 
 [[noreturn]] void conversionFailure(const Value& value, const char* kind) {
     throw ConversionError(QString("'%1' is not a valid %2 value").arg(value.toText(), kind).toStdString());
+}
+
+// Integer fields hold 32 bits, as the schema's columns do; a value outside is refused
+// when it is stored, not later by the server in the middle of a write-back.
+Value integerFieldValue(const FieldDef& def, const Value& value) {
+    constexpr std::int64_t lowest = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int64_t highest = std::numeric_limits<std::int32_t>::max();
+    const std::optional<std::int64_t> number = value.toInteger();
+    // A whole number too long even for 64 bits is out of range too, not "not a number".
+    static const QRegularExpression wholeNumber(R"(^\s*[-+]?\d+\s*$)");
+    const bool outOfRange = number
+                                ? *number < lowest || *number > highest
+                                : value.get<QString>() && wholeNumber.match(*value.get<QString>()).hasMatch();
+    if (outOfRange)
+        throw ConversionError(QString("%1 is not a valid value for field '%2'. The allowed range is %3 to %4")
+                                  .arg(value.toText().trimmed(), def.name)
+                                  .arg(lowest)
+                                  .arg(highest)
+                                  .toStdString());
+    if (!number) conversionFailure(value, "integer");
+    return *number;
 }
 
 } // namespace
@@ -255,14 +277,26 @@ void TableSet::Edit() {
     state_ = TableSetState::Edit;
 }
 
+void TableSet::Insert() {
+    checkWritable();
+    CheckBrowseMode();
+    insertRow(rows_.empty() ? 0 : current_);
+}
+
 void TableSet::Append() {
     checkWritable();
     CheckBrowseMode();
+    insertRow(RecordCount());
+}
+
+// The new row takes its place in the cache only; the write-back and the refresh that
+// follows its post put it where the statement orders it.
+void TableSet::insertRow(int position) {
     auto row = std::make_shared<Row>();
     row->values.assign(defs_.size(), Value());
-    if (dataSource_) dataSource_->beginInsert(RecordCount());
-    rows_.push_back(row);
-    current_ = RecordCount() - 1;
+    if (dataSource_) dataSource_->beginInsert(position);
+    rows_.insert(rows_.begin() + position, row);
+    current_ = position;
     buffer_ = row->values;
     modified_ = false;
     eof_ = false;
@@ -372,8 +406,7 @@ Value TableSet::toFieldValue(int index, const Value& value) const {
         return def.size > 0 ? text.left(def.size) : text;
     }
     case FieldKind::Integer:
-        if (auto n = value.toInteger()) return *n;
-        conversionFailure(value, "integer");
+        return integerFieldValue(def, value);
     case FieldKind::Decimal:
         if (auto d = value.toDecimal(def.scale)) return *d;
         conversionFailure(value, "floating point");
@@ -492,7 +525,7 @@ void TableSet::Refresh() {
     loadRows(current_);
 }
 
-TableSet::SearchKey TableSet::searchKey(const std::vector<Value>& values) {
+std::optional<TableSet::SearchKey> TableSet::searchKey(const std::vector<Value>& values, bool exact) {
     checkActive();
     CheckBrowseMode();
     const QStringList order = SearchOrder();
@@ -504,8 +537,11 @@ TableSet::SearchKey TableSet::searchKey(const std::vector<Value>& values) {
         });
         if (def == defs_.end()) throw TableSetError(QString("%1: Field '%2' not found").arg(name_, order[i]));
         const int column = static_cast<int>(def - defs_.begin());
+        const Value& given = values[key.values.size()];
+        const Value held = toFieldValue(column, given);
+        if (exact && def->kind == FieldKind::Text && held.toText() != given.toText()) return std::nullopt;
         key.columns.push_back(column);
-        key.values.push_back(toFieldValue(column, values[key.values.size()]));
+        key.values.push_back(held);
     }
     return key;
 }
@@ -517,9 +553,10 @@ int TableSet::compareKey(const Row& row, const SearchKey& key) const {
 }
 
 bool TableSet::FindKey(const std::vector<Value>& values) {
-    const SearchKey key = searchKey(values);
+    const std::optional<SearchKey> key = searchKey(values, true);
+    if (!key) return false;
     for (int i = 0; i < RecordCount(); ++i)
-        if (compareKey(*rows_[i], key) == 0) {
+        if (compareKey(*rows_[i], *key) == 0) {
             MoveTo(i);
             return true;
         }
@@ -527,7 +564,7 @@ bool TableSet::FindKey(const std::vector<Value>& values) {
 }
 
 void TableSet::FindNearest(const std::vector<Value>& values) {
-    const SearchKey key = searchKey(values);
+    const SearchKey key = *searchKey(values, false);
     // The first row at or after the value in search order, wherever the cache holds it.
     int found = -1;
     for (int i = 0; i < RecordCount(); ++i) {

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class DataSource;
@@ -119,6 +120,9 @@ public:
     void MoveTo(int row);
 
     void Edit();
+    // Adds an empty new row before the current one (at the end of an empty set) and
+    // puts it into insertion.
+    void Insert();
     void Append();
     void Post();
     void Cancel();
@@ -172,7 +176,10 @@ private:
         std::vector<int> columns;
         std::vector<Value> values;
     };
-    SearchKey searchKey(const std::vector<Value>& values);
+    // Empty when `exact` and a value can't be held by its column (a text longer than
+    // it): no row can equal such a value, so cutting it would find the wrong one.
+    std::optional<SearchKey> searchKey(const std::vector<Value>& values, bool exact);
+    void insertRow(int position);
     int compareKey(const Row& row, const SearchKey& key) const;
 
     TSQLConnection& connection_;

@@ -3,7 +3,7 @@
 // statements it needs. Prints the median times and their ratios.
 //
 //   build-data/bin/table_set_bench [runs]
-#include "app/cp1252.h"
+#include "base/cp1252.h"
 #include "data/data_module.h"
 #include "tests/support/test_database.h"
 

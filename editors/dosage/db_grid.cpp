@@ -1,6 +1,5 @@
 #include "db_grid.h"
 
-#include "app/exception_handler.h"
 #include "app/looks.h"
 #include "data/data_source.h"
 #include "data/table_set.h"
@@ -9,6 +8,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QMetaProperty>
 #include <QStyledItemDelegate>
 
 // Titles and alignments of the shown columns over the data source's own.
@@ -55,6 +55,13 @@ protected:
         }
         return QStyledItemDelegate::eventFilter(object, event);
     }
+    // A text the field refuses (a number out of its range) is reported; the row keeps
+    // what it had. The text goes straight to the data source: an error must not unwind
+    // through the toolkit's own frames.
+    void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override {
+        const QVariant text = editor->property(editor->metaObject()->userProperty().name());
+        grid_->guarded([&] { grid_->source_->setData(grid_->titles_->mapToSource(index), text); });
+    }
 
 private:
     DBGrid* grid_;
@@ -91,17 +98,26 @@ void DBGrid::bind(DataSource* source, const std::vector<GridColumn>& columns) {
     const int count = source->columnCount();
     titles_->columns.assign(std::size_t(count), {QString(), Qt::Alignment()});
     shown_.clear();
-    for (int column = 0; column < count; ++column) {
-        const QString field = source->headerData(column, Qt::Horizontal).toString();
-        auto wanted = std::find_if(columns.begin(), columns.end(),
-                                   [&](const GridColumn& c) { return field == c.field; });
-        const bool shown = columns.empty() || wanted != columns.end();
-        setColumnHidden(column, !shown);
-        if (!shown) continue;
+    std::vector<int> widths; // by place, 0: from the field's size
+    if (columns.empty())
+        for (int column = 0; column < count; ++column) {
+            shown_.push_back(column);
+            widths.push_back(0);
+        }
+    for (const GridColumn& wanted : columns) {
+        const int column = source->columnOf(QString::fromUtf8(wanted.field));
+        if (column < 0) continue;
         shown_.push_back(column);
-        if (wanted == columns.end()) continue;
-        titles_->columns[std::size_t(column)] = {QString::fromUtf8(wanted->title), wanted->alignment};
-        if (wanted->width > 0) setColumnWidth(column, wanted->width);
+        widths.push_back(wanted.width);
+        titles_->columns[std::size_t(column)] = {QString::fromUtf8(wanted.title), wanted.alignment};
+    }
+    for (int column = 0; column < count; ++column)
+        setColumnHidden(column, std::find(shown_.begin(), shown_.end(), column) == shown_.end());
+    // Left to right as listed, whatever order the statement gives the columns.
+    QHeaderView* header = horizontalHeader();
+    for (std::size_t place = 0; place < shown_.size(); ++place) {
+        header->moveSection(header->visualIndex(shown_[place]), int(place));
+        setColumnWidth(shown_[place], widths[place] > 0 ? widths[place] : widthFromSize(shown_[place]));
     }
     // Connected after the view's own handlers, so these run last.
     auto setChanged = [this] {
@@ -112,6 +128,28 @@ void DBGrid::bind(DataSource* source, const std::vector<GridColumn>& columns) {
     connect(titles_, &QAbstractItemModel::rowsInserted, this, setChanged);
     connect(titles_, &QAbstractItemModel::modelReset, this, setChanged);
     connect(source, &DataSource::currentRowChanged, this, &DBGrid::followCurrentRow);
+    connect(source, &DataSource::focusFieldRequested, this, &DBGrid::focusField);
+    followCurrentRow(dataSet()->RecNo());
+}
+
+int DBGrid::widthFromSize(int sourceColumn) const {
+    const FieldDef& def = dataSet()->FieldDefs()[std::size_t(sourceColumn)];
+    int characters = 10;
+    if (def.kind == FieldKind::Text && def.size > 0) characters = def.size;
+    if (def.kind == FieldKind::Decimal) characters = def.size + 2; // sign and point
+    if (def.kind == FieldKind::DateTime) characters = 18;
+    const int digits = characters * fontMetrics().horizontalAdvance('0') + 4;
+    const QString title = titles_->headerData(sourceColumn, Qt::Horizontal, Qt::DisplayRole).toString();
+    return std::max(digits, QFontMetrics(horizontalHeader()->font()).horizontalAdvance(title) + 4);
+}
+
+// The set is refusing a post for an empty field: the grid takes the keyboard and
+// shows that field's column in the current row.
+void DBGrid::focusField(const QString& field) {
+    const int column = source_ ? source_->columnOf(field) : -1;
+    if (column < 0 || dataColumn(column) < 0) return;
+    column_ = column;
+    if (isVisible()) setFocus();
     followCurrentRow(dataSet()->RecNo());
 }
 
@@ -154,7 +192,9 @@ void DBGrid::setLocked(bool locked) {
 }
 
 void DBGrid::keyPressEvent(QKeyEvent* event) {
-    if (keyPress && keyPress(event)) return;
+    bool consumed = true; // a rule that failed half-way has still taken its key
+    guarded([&] { consumed = keyPress && keyPress(event); });
+    if (consumed) return;
     const int key = event->key();
     const bool editing = state() == QAbstractItemView::EditingState;
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
@@ -167,7 +207,7 @@ void DBGrid::keyPressEvent(QKeyEvent* event) {
         return;
     }
     if (!locked_ && !editing && dataSet() && dataSet()->Active()) {
-        if (key == Qt::Key_Insert && event->modifiers() == Qt::NoModifier) return appendRow();
+        if (key == Qt::Key_Insert && event->modifiers() == Qt::NoModifier) return insertRow();
         if (key == Qt::Key_Down && currentIndex().row() == model()->rowCount() - 1) return appendRow();
         if (key == Qt::Key_Delete && event->modifiers() == Qt::ControlModifier) return deleteRow();
     }
@@ -189,15 +229,16 @@ void DBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previ
     QTableView::currentChanged(current, previous);
     if (current.isValid()) column_ = current.column();
     if (following_ || !source_) return;
-    const int column = current.column();
     if (previous.isValid() && previous.column() != current.column() && colExit) {
         const QString left = source_->headerData(previous.column(), Qt::Horizontal).toString();
-        protegido([&] { colExit(left); });
+        guarded([&] { colExit(left); });
     }
     if (current.isValid() && current.row() != dataSet()->RecNo()) {
-        protegido([&] { source_->setCurrentRow(current.row()); });
+        guarded([&] { source_->setCurrentRow(current.row()); });
         followCurrentRow(dataSet()->RecNo());
     }
+    // The column moved to, or the one a refused post asked for meanwhile.
+    const int column = column_;
     if (currentIndex().isValid() && currentIndex().column() != column && column >= 0) {
         following_ = true;
         setCurrentIndex(model()->index(currentIndex().row(), column));
@@ -214,15 +255,19 @@ void DBGrid::followCurrentRow(int row) {
     following_ = false;
 }
 
+void DBGrid::insertRow() {
+    guarded([this] { dataSet()->Insert(); });
+}
+
 void DBGrid::appendRow() {
-    protegido([this] { dataSet()->Append(); });
+    guarded([this] { dataSet()->Append(); });
 }
 
 void DBGrid::deleteRow() {
     QMessageBox ask(QMessageBox::Question, QApplication::applicationName(), "Delete record?",
                     QMessageBox::Ok | QMessageBox::Cancel, this);
     if (ask.exec() != QMessageBox::Ok) return;
-    protegido([this] { dataSet()->Delete(); });
+    guarded([this] { dataSet()->Delete(); });
 }
 
 void DBGrid::focusOutEvent(QFocusEvent* event) {
@@ -230,5 +275,5 @@ void DBGrid::focusOutEvent(QFocusEvent* event) {
     QWidget* now = QApplication::focusWidget();
     if (now && isAncestorOf(now)) return; // the grid's own cell editor
     TableSet* set = dataSet();
-    if (set && set->State() == TableSetState::Insert && !set->Modified()) protegido([set] { set->Cancel(); });
+    if (set && set->State() == TableSetState::Insert && !set->Modified()) guarded([set] { set->Cancel(); });
 }

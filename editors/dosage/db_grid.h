@@ -1,5 +1,7 @@
 #pragma once
 
+#include "failure_reporter.h"
+
 #include <QIdentityProxyModel>
 #include <QTableView>
 #include <functional>
@@ -23,15 +25,20 @@ struct EnterStep {
 };
 
 // A grid bound to a table set's data source. Leaving a row posts it (or drops an
-// untouched new row); Insert and Down on the last row add a row, Ctrl+Delete deletes
-// one after asking; Enter follows the grid's Enter steps. A locked grid is read-only.
+// untouched new row); Insert adds a row before the current one and Down on the last
+// row one at the end, Ctrl+Delete deletes one after asking; Enter follows the grid's
+// Enter steps. A locked grid is read-only. A post refused for an empty field selects
+// that field's column. Errors of its steps go to its failure reporter.
 class DBGrid : public QTableView {
     Q_OBJECT
 public:
     explicit DBGrid(QWidget* parent = nullptr);
 
-    // Shows `columns` of the source (every column when empty), in the source's order.
+    // Shows `columns` of the source in the order given (every column, in the source's
+    // order, when empty).
     void bind(DataSource* source, const std::vector<GridColumn>& columns);
+    // Without one, an error goes on to whoever sent the event.
+    void setFailureReporter(FailureReporter* reporter) { failures_ = reporter; }
     DataSource* dataSource() const { return source_; }
     TableSet* dataSet() const;
 
@@ -57,10 +64,23 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    template <typename Step> void guarded(Step&& step) {
+        try {
+            step();
+        } catch (...) {
+            if (!failures_) throw;
+            failures_->reportFailure();
+        }
+    }
+    // Width of a column whose editor gives none: as many digits as the field holds
+    // characters, and never narrower than its title.
+    int widthFromSize(int sourceColumn) const;
+    void focusField(const QString& field);
     int sourceColumn(int dataColumn) const;
     int dataColumn(int sourceColumn) const;
     void followEnterSteps();
     void followCurrentRow(int row);
+    void insertRow();
     void appendRow();
     void deleteRow();
 
@@ -70,6 +90,7 @@ private:
     class Titles;
     class CellEditing;
     DataSource* source_ = nullptr;
+    FailureReporter* failures_ = nullptr;
     Titles* titles_ = nullptr;
     std::vector<int> shown_; // source columns, left to right
     int column_ = -1;        // the current source column, kept across reloads of the set

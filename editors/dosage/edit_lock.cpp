@@ -1,8 +1,8 @@
 #include "edit_lock.h"
 
-#include "app/ascii_case.h"
 #include "app/looks.h"
-#include "app/message_box.h"
+#include "base/ascii_case.h"
+#include "base/message_box.h"
 
 #include "db_grid.h"
 #include <QAbstractItemView>

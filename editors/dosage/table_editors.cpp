@@ -76,6 +76,7 @@ QFrame* TableEditors::buildScreen(const EditorScreen& screen) {
     grid->setObjectName(screen.grid);
     grid->setGeometry(screen.gridBounds);
     grid->enterSteps = screen.enterSteps;
+    grid->setFailureReporter(this);
     grid->bind(DM->tableSet(editor.tableSet)->DS(), screen.columns);
     grids_[screen.grid] = grid;
     applyGridRules(*grid);
@@ -102,6 +103,10 @@ QFrame* TableEditors::buildScreen(const EditorScreen& screen) {
     if (editor.lockTarget > 0) new LockMenu(panel, lock_->PopupMenu1);
     lock_->PainelSenha->raise();
     return panel;
+}
+
+void TableEditors::reportFailure() {
+    tratarExcecao();
 }
 
 void TableEditors::standardOpen(const EditorInstance& editor) {

@@ -2,6 +2,7 @@
 
 #include "edit_lock.h"
 #include "editor_table.h"
+#include "failure_reporter.h"
 
 #include <QFrame>
 #include <QObject>
@@ -12,7 +13,8 @@ class TFormTabelas;
 
 // The table editors of the main window: their panels, the standard open from the
 // table menu, the exit buttons' steps, and the edit lock shared by the fixed tables.
-class TableEditors : public QObject {
+// What their grids can't handle goes to the program's global exception handling.
+class TableEditors : public QObject, public FailureReporter {
     Q_OBJECT
 public:
     explicit TableEditors(TFormTabelas& window);
@@ -24,6 +26,8 @@ public:
 
     void standardOpen(const EditorInstance& editor);
     void runExitSteps(const EditorInstance& editor, const std::vector<ExitStep>& steps);
+
+    void reportFailure() override;
 
 private:
     QFrame* buildScreen(const struct EditorScreen& screen);

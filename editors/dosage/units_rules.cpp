@@ -1,6 +1,6 @@
 #include "units_rules.h"
 
-#include "app/ascii_case.h"
+#include "base/ascii_case.h"
 #include "data/data_module.h"
 #include "db_grid.h"
 

@@ -1,6 +1,6 @@
-#include "app/configuration.h"
 #include "app/main_window.h"
 #include "app/scramble.h"
+#include "base/configuration.h"
 #include "data/data_module.h"
 #include "message_boxes.h"
 #include "test_folders.h"
@@ -165,4 +165,44 @@ TEST_F(Login, EnterInTheNameBoxMovesToThePasswordAndUpperCasesTheName) {
 TEST_F(Login, EscapeEndsTheProgram) {
     QTest::keyClick(window->EditNome, Qt::Key_Escape);
     EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(Login, LongerNameWhoseTailIsAStoredUserIsRefusedAndMarksNoStation) {
+    // The scrambled form of the longer name begins with the whole scrambled form of the
+    // stored one; cut to the column it would find that user.
+    addUser("ABCDEFGHIJKLMNO", "12", accessFor('A'));
+    database.execute("insert into ESTACOES (ESTACAO, DATBASNAM, USUARIO, EMUSO) values ('09', 'X', "
+                     "'ABCDEFGHIJKLMNO', 'N')");
+    ASSERT_TRUE(EmbaralhaTexto("AABCDEFGHIJKLMNO").startsWith(EmbaralhaTexto("ABCDEFGHIJKLMNO")));
+    const QStringList boxes = logIn("AABCDEFGHIJKLMNO", "12");
+    EXPECT_EQ(boxes, QStringList{QString::fromUtf8("Usuário AABCDEFGHIJKLMNO não autorizado")});
+    EXPECT_TRUE(window->PainelLogin->isVisible());
+    EXPECT_FALSE(menuEnabled());
+    EXPECT_EQ(database.query("select EMUSO from ESTACOES where ESTACAO = '09'")[0][0].toText(), "N");
+
+    // The stored user himself still logs in and takes his station.
+    EXPECT_TRUE(logIn("abcdefghijklmno", "12").isEmpty());
+    EXPECT_EQ(database.query("select EMUSO from ESTACOES where ESTACAO = '09'")[0][0].toText(), "S");
+}
+
+TEST_F(Login, EveryCheckReadsTheUsersAfresh) {
+    // Left open by someone else: the check still sees a user added since.
+    DM->Usuarios->Open();
+    addUser("ANA", "AB12", accessFor('A'));
+    EXPECT_EQ(logIn("ana", "wrong"), QStringList{"Senha incorreta. Tente novamente."});
+    EXPECT_FALSE(DM->Usuarios->Active());
+
+    // A check that fails half-way leaves the set closed, so the next one reads anew.
+    const QString statement = DM->Usuarios->SQLDS.CommandText;
+    DM->Usuarios->SQLDS.CommandText = "select USUARIO, ACESSO from USUARIOS order by USUARIO";
+    window->EditNome->setText("ANA");
+    window->EditSenhaU->setText("AB12");
+    {
+        MessageBoxAnswerer boxes;                             // a stale set would refuse the name
+        EXPECT_THROW(window->VerificaLogin(), TableSetError); // no SENHA column
+    }
+    EXPECT_FALSE(DM->Usuarios->Active());
+    DM->Usuarios->SQLDS.CommandText = statement;
+    addUser("BIA", "77", accessFor('B'));
+    EXPECT_EQ(logIn("bia", "wrong"), QStringList{"Senha incorreta. Tente novamente."});
 }

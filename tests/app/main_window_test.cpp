@@ -1,7 +1,7 @@
-#include "app/configuration.h"
 #include "app/main_window.h"
 #include "app/menu_buttons.h"
-#include "app/message_box.h"
+#include "base/configuration.h"
+#include "base/message_box.h"
 #include "message_boxes.h"
 #include "test_folders.h"
 #include "window_start.h"
@@ -198,4 +198,25 @@ TEST_F(MainWindow, StampThatCannotBeWrittenIsReportedAndStopsTheActivation) {
     ASSERT_EQ(boxes.texts.size(), 1);
     EXPECT_TRUE(boxes.texts[0].contains("ULTATIV.LLF")) << boxes.texts[0].toStdString();
     EXPECT_TRUE(menuEnabled()) << "the menu stays as it was";
+}
+
+TEST_F(MainWindow, MenuIsDisabledFromCreationWheneverALoginWillBeAsked) {
+    // Before any activation, as under a window manager that withholds it.
+    window = std::make_unique<TFormTabelas>();
+    window->FormCreate();
+    EXPECT_TRUE(menuDisabled());
+
+    // A marker that appears before the activation: no login, and the menu is usable.
+    skipLogin();
+    activations = std::make_unique<QSignalSpy>(window.get(), &TFormTabelas::activated);
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return activations->count() == 1; }));
+    EXPECT_TRUE(menuEnabled());
+    EXPECT_TRUE(window->PainelLogin == nullptr || !window->PainelLogin->isVisible());
+
+    // With the marker there from the start, the menu is never disabled.
+    window = std::make_unique<TFormTabelas>();
+    window->FormCreate();
+    EXPECT_TRUE(menuEnabled());
 }

@@ -1,5 +1,5 @@
-#include "app/ascii_case.h"
 #include "app/scramble.h"
+#include "base/ascii_case.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #include "data/data_module.h"
 #include "data/database_error.h"
 
-#include "app/configuration.h"
-#include "app/errors.h"
+#include "base/configuration.h"
+#include "base/errors.h"
 #include "tests/support/suite_folders.h"
 #include "tests/support/tcp_relay.h"
 #include "tests/support/test_database.h"

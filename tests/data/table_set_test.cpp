@@ -6,7 +6,7 @@
 #include "data/statement.h"
 #include "data/write_back.h"
 
-#include "app/errors.h"
+#include "base/errors.h"
 #include "tests/app/message_boxes.h"
 #include "tests/support/tcp_relay.h"
 #include "tests/support/test_database.h"
@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -224,6 +225,105 @@ TEST_F(TableSetTest, FindByValueAndFindNearestUseTheOrderBy) {
     dm.UIxGR->Open();
     dm.UIxGR->FindNearest({Value("VITAMINA D")});
     EXPECT_TRUE(dm.UIxGR->FieldByName("VITAMINA").AsString() >= "VITAMINA D");
+}
+
+TEST_F(TableSetTest, FindByValueLongerThanItsColumnFindsNothingWhileFindNearestCutsIt) {
+    TableSet& set = *dm.Usuarios; // USUARIO holds 30 characters
+    set.Open();
+    ASSERT_TRUE(set.RecordCount() > 1);
+    set.MoveTo(1);
+    const QString stored = set.FieldByName("USUARIO").AsString();
+    ASSERT_LT(stored.size(), 30);
+    const QString full = stored + QString(30 - stored.size(), 'Z');
+    database.execute("insert into USUARIOS (USUARIO) values (?)", {Value(full)});
+    set.Close();
+    set.Open();
+    set.MoveTo(0);
+    EXPECT_FALSE(set.FindKey({Value(full + "A")}));
+    EXPECT_EQ(set.RecNo(), 0);
+    EXPECT_TRUE(set.FindKey({Value(full)}));
+    set.MoveTo(0);
+    set.FindNearest({Value(full + "A")});
+    EXPECT_EQ(set.FieldByName("USUARIO").AsString(), full);
+}
+
+TEST_F(TableSetTest, InsertPutsTheNewRowBeforeTheCurrentOne) {
+    TableSet& set = *dm.Listas;
+    set.Open();
+    ASSERT_GE(set.RecordCount(), 2);
+    const QStringList before = rowsOf(set, "LISTA");
+    QSignalSpy inserted(set.DS(), &QAbstractItemModel::rowsInserted);
+    set.MoveTo(1);
+    set.Insert();
+    EXPECT_EQ(set.State(), TableSetState::Insert);
+    EXPECT_EQ(set.RecNo(), 1);
+    ASSERT_EQ(inserted.count(), 1);
+    EXPECT_EQ(inserted[0][1].toInt(), 1);
+    EXPECT_TRUE(set.FieldByName("LISTA").IsNull());
+    EXPECT_EQ(set.valueAt(2, 0).toText(), before[1]);
+    // Nothing typed: leaving drops it where it was.
+    set.MoveTo(0);
+    EXPECT_EQ(rowsOf(set, "LISTA"), before);
+
+    set.MoveTo(1);
+    set.Insert();
+    set.FieldByName("LISTA").setAsString("ZZ");
+    set.Post(); // written back and sorted into its place by the reload
+    QStringList expected = before;
+    expected << "ZZ";
+    EXPECT_EQ(rowsOf(set, "LISTA"), expected);
+    EXPECT_EQ(column("select LISTA from LISTAS where LISTA = 'ZZ'"), QStringList{"ZZ"});
+
+    database.execute("delete from TABPOSO");
+    dm.TabPoso->Open();
+    dm.TabPoso->Insert(); // an empty set: the first row
+    EXPECT_EQ(dm.TabPoso->RecordCount(), 1);
+    EXPECT_EQ(dm.TabPoso->RecNo(), 0);
+}
+
+TEST_F(TableSetTest, IntegerFieldsRefuseValuesOutsideThirtyTwoBitsWhenStored) {
+    TableSet& set = *dm.TabEmb; // CODIGO and QDECAPS are integers
+    set.Open();
+    set.Edit();
+    const Value before = set.FieldByName("QDECAPS").value();
+    const QString range = ". The allowed range is -2147483648 to 2147483647";
+    struct Case {
+        std::function<void(TField&)> store;
+        QString message;
+    };
+    const Case refused[] = {
+        {[](TField& f) { f.setAsString("2147483648"); },
+         "2147483648 is not a valid value for field 'QDECAPS'"},
+        {[](TField& f) { f.setAsString(" -2147483649 "); },
+         "-2147483649 is not a valid value for field 'QDECAPS'"},
+        {[](TField& f) { f.setAsString("123456789012345678901234"); },
+         "123456789012345678901234 is not a valid value for field 'QDECAPS'"},
+        {[](TField& f) { f.setAsInteger(std::int64_t{1} << 40); },
+         "1099511627776 is not a valid value for field 'QDECAPS'"},
+        {[](TField& f) { f.setAsFloat(3e9); }, "3000000000 is not a valid value for field 'QDECAPS'"},
+        {[](TField& f) { f.setAsString("doze"); }, "'doze' is not a valid integer value"},
+    };
+    for (const Case& c : refused) {
+        try {
+            c.store(set.FieldByName("QDECAPS"));
+            ADD_FAILURE() << "should be refused: " << c.message.toStdString();
+        } catch (const ConversionError& error) {
+            const QString text = QString::fromStdString(error.what());
+            EXPECT_TRUE(text == c.message || text == c.message + range) << error.what();
+        }
+        EXPECT_EQ(set.FieldByName("QDECAPS").value(), before);
+    }
+    EXPECT_FALSE(set.Modified());
+
+    // The limits themselves are values of the column.
+    for (const std::int64_t limit : {std::int64_t{2147483647}, std::int64_t{-2147483648}}) {
+        set.Edit();
+        set.FieldByName("QDECAPS").setAsString(QString::number(limit));
+        set.Post();
+        EXPECT_EQ(set.ChangeCount(), 0);
+        EXPECT_EQ(column("select QDECAPS from TABEMB where CODIGO = " + set.FieldByName("CODIGO").AsString()),
+                  QStringList{QString::number(limit)});
+    }
 }
 
 TEST_F(TableSetTest, ReadOnlySetsRefuseChanges) {

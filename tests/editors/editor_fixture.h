@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/configuration.h"
 #include "app/main_window.h"
+#include "base/configuration.h"
 #include "data/data_module.h"
 #include "editors/dosage/db_grid.h"
 #include "editors/dosage/table_editors.h"
@@ -52,6 +52,10 @@ protected:
         QTest::keyClicks(grid, text.left(1));
         QWidget* editor = QApplication::focusWidget();
         if (text.size() > 1) QTest::keyClicks(editor, text.mid(1));
+    }
+    static bool cellEditorOpen(DBGrid* grid) {
+        QWidget* focus = QApplication::focusWidget();
+        return focus && focus != grid && grid->isAncestorOf(focus);
     }
     // Presses a key where the keyboard is now: the cell editor if one is open.
     static void press(DBGrid* grid, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {

@@ -215,11 +215,13 @@ TEST_F(UnitsEditors, UsesGridAddsPostsAndDeletesRows) {
     DBGrid* uses = grid("DBGrid16");
     const int rows = uses->model()->rowCount();
 
+    uses->setCurrentIndex(uses->model()->index(1, 0)); // Insert adds before it; Up leaves it
     press(uses, Qt::Key_Insert);
     EXPECT_EQ(uses->dataSet()->State(), TableSetState::Insert);
     press(uses, Qt::Key_Up); // an untouched new row is dropped
     EXPECT_EQ(uses->model()->rowCount(), rows);
 
+    uses->setCurrentIndex(uses->model()->index(1, 0));
     press(uses, Qt::Key_Insert);
     typeIntoCell(uses, "NASAL");
     press(uses, Qt::Key_Return); // closes the cell editor
@@ -277,4 +279,83 @@ TEST_F(UnitsEditors, RightClickInALockedEditorOpensTheEditMenu) {
     ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }));
     EXPECT_EQ(QApplication::activePopupWidget(), editors->editLock()->PopupMenu1);
     editors->editLock()->PopupMenu1->close();
+}
+
+TEST_F(UnitsEditors, CellEditorLeftWithoutTypingChangesNothing) {
+    // Uses: Insert, Enter opens the cell editor, Up leaves it; the untouched row is dropped.
+    click("BotUso");
+    DBGrid* uses = grid("DBGrid16");
+    const QString uses0 = scalar("select count(*) from USO");
+    uses->setCurrentIndex(uses->model()->index(1, 0));
+    MessageBoxAnswerer boxes;
+    press(uses, Qt::Key_Insert);
+    press(uses, Qt::Key_Return);
+    ASSERT_TRUE(cellEditorOpen(uses));
+    press(uses, Qt::Key_Up);
+    EXPECT_EQ(scalar("select count(*) from USO"), uses0);
+    EXPECT_EQ(scalar("select count(*) from USO where USO is null"), "0");
+    EXPECT_EQ(uses->model()->rowCount(), uses0.toInt());
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join('|').toStdString();
+    click("BitBtn24");
+
+    // Units: a new row, F2, Up: no "must have a value", nothing written.
+    click("BotUnidades");
+    unlockWithPassword("QVT507318");
+    DBGrid* units = grid("DBGrid17");
+    const QString units0 = scalar("select count(*) from UNIDADES");
+    units->setCurrentIndex(units->model()->index(1, 0));
+    press(units, Qt::Key_Insert);
+    ASSERT_EQ(units->dataSet()->State(), TableSetState::Insert);
+    press(units, Qt::Key_F2);
+    ASSERT_TRUE(cellEditorOpen(units));
+    press(units, Qt::Key_Up);
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join('|').toStdString();
+    EXPECT_EQ(scalar("select count(*) from UNIDADES"), units0);
+    EXPECT_EQ(units->model()->rowCount(), units0.toInt());
+    EXPECT_NE(units->dataSet()->State(), TableSetState::Insert);
+    click("BitBtn18");
+
+    // Conversions: a divisor of 1/3 opened with F2 and left by Enter and Down stays exact.
+    database.execute("delete from CONVUNID");
+    database.execute("insert into CONVUNID values ('a', 'b', 1.0e0 / 3)");
+    database.execute("insert into CONVUNID values ('c', 'd', 2)");
+    DM->ConvUnid->Close(); // left open by its editor; read the new rows
+    click("BotConvUnid");
+    unlockWithPassword("QVT507318");
+    DBGrid* conversions = grid("DBGrid13");
+    conversions->setCurrentIndex(conversions->model()->index(0, 2));
+    ASSERT_EQ(conversions->currentField(), "DIVISOR");
+    press(conversions, Qt::Key_F2);
+    ASSERT_TRUE(cellEditorOpen(conversions));
+    press(conversions, Qt::Key_Return);
+    EXPECT_FALSE(conversions->dataSet()->Modified());
+    press(conversions, Qt::Key_Down);
+    EXPECT_EQ(conversions->dataSet()->RecNo(), 1);
+    const Value divisor = database.query("select DIVISOR from CONVUNID where UNIDORIG = 'a'")[0][0];
+    ASSERT_TRUE(divisor.get<double>());
+    EXPECT_EQ(*divisor.get<double>(), 1.0 / 3);
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join('|').toStdString();
+}
+
+TEST_F(UnitsEditors, InsertAddsTheRowBeforeTheCurrentOne) {
+    click("BotUso");
+    DBGrid* uses = grid("DBGrid16");
+    TableSet& set = *uses->dataSet();
+    const int rows = uses->model()->rowCount();
+    ASSERT_GE(rows, 3);
+    const QString third = set.valueAt(2, 0).toText();
+    uses->setCurrentIndex(uses->model()->index(2, 0));
+    press(uses, Qt::Key_Insert);
+    EXPECT_EQ(set.State(), TableSetState::Insert);
+    EXPECT_EQ(set.RecNo(), 2);
+    EXPECT_EQ(uses->currentIndex().row(), 2);
+    EXPECT_EQ(uses->model()->index(2, 0).data().toString(), "");
+    EXPECT_EQ(uses->model()->index(3, 0).data().toString(), third);
+
+    typeIntoCell(uses, "AAA NOVO");
+    press(uses, Qt::Key_Return);
+    press(uses, Qt::Key_Down); // posts; the reload sorts it into its place
+    EXPECT_EQ(scalar("select count(*) from USO where USO = 'AAA NOVO'"), "1");
+    EXPECT_EQ(set.valueAt(0, 0).toText(), "AAA NOVO");
+    EXPECT_EQ(uses->model()->rowCount(), rows + 1);
 }

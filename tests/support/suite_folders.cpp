@@ -1,6 +1,6 @@
 #include "suite_folders.h"
 
-#include "app/cp1252.h"
+#include "base/cp1252.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
-#include "app/windows_path.h"
-#include "test_folders.h"
+#include "base/windows_path.h"
+#include "tests/app/test_folders.h"
 
 TEST_F(SuiteFiles, WindowsPathComponentsMatchWithoutRegardToCase) {
     QDir(driveC()).mkpath("Suite/Dados");

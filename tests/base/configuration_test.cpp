@@ -1,7 +1,7 @@
-#include "app/configuration.h"
-#include "app/errors.h"
-#include "message_boxes.h"
-#include "test_folders.h"
+#include "base/configuration.h"
+#include "base/errors.h"
+#include "tests/app/message_boxes.h"
+#include "tests/app/test_folders.h"
 
 #include <vector>
 
