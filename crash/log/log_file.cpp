@@ -109,13 +109,29 @@ int TLogFile::FindByItem(std::string_view number, std::string_view value) const 
     return -1;
 }
 
+int TLogFile::FindByItem(const TDadeviItemName& item, std::string_view value) const {
+    const std::string written = EncodeItemValue(value);
+    for (std::size_t i = 0; i < Reports_.size(); ++i)
+        if (::ReadItem(Reports_[i], item) == written) return static_cast<int>(i);
+    return -1;
+}
+
 std::optional<std::string> TLogFile::ReadItem(std::size_t index, std::string_view number) const {
     if (index >= Reports_.size()) return std::nullopt;
     return ::ReadItem(Reports_[index], number);
 }
 
+std::optional<std::string> TLogFile::ReadItem(std::size_t index, const TDadeviItemName& item) const {
+    if (index >= Reports_.size()) return std::nullopt;
+    return ::ReadItem(Reports_[index], item);
+}
+
 bool TLogFile::WriteItem(std::size_t index, std::string_view number, std::string_view value) {
     return index < Reports_.size() && ::WriteItem(Reports_[index], number, value);
+}
+
+bool TLogFile::WriteItem(std::size_t index, const TDadeviItemName& item, std::string_view value) {
+    return index < Reports_.size() && ::WriteItem(Reports_[index], item, value);
 }
 
 std::string TLogFile::Text() const {

@@ -6,6 +6,8 @@
 // would be lost. Writing replaces the file atomically, so that a crash or a kill during
 // the write leaves the reports stored before.
 
+#include "crash/report/general_section.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,11 +31,15 @@ public:
     void Add(std::string_view reportText, int maxReports);
     void Delete(std::size_t index);
 
-    // The index of the report whose item number holds value (compared as the item writes
-    // it), -1 when none.
+    // The index of the report whose item holds value (compared as the item writes it), -1
+    // when none. An item is named by its number ("2.7") or by what it is; a report without
+    // the item never matches.
     int FindByItem(std::string_view number, std::string_view value) const;
+    int FindByItem(const TDadeviItemName& item, std::string_view value) const;
     std::optional<std::string> ReadItem(std::size_t index, std::string_view number) const;
+    std::optional<std::string> ReadItem(std::size_t index, const TDadeviItemName& item) const;
     bool WriteItem(std::size_t index, std::string_view number, std::string_view value);
+    bool WriteItem(std::size_t index, const TDadeviItemName& item, std::string_view value);
 
     // The whole log as the file holds it.
     std::string Text() const;

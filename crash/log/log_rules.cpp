@@ -6,29 +6,34 @@
 #include <cstdio>
 
 bool CheckDuplicate(const std::string& logFileName, std::string_view reportId, bool count,
-                    std::string& error) {
+                    const TDadeviTextTable& texts, std::string& error) {
+    if (reportId.empty()) return false;
     TLogFile log;
     if (!log.Open(logFileName)) {
         error = log.Error();
         return false;
     }
-    const int index = log.FindByItem(kIdItem, reportId);
+    const int index = log.FindByItem(GeneralItemName(giId, texts), reportId);
     if (index < 0) return false;
-    if (count) {
-        const std::string stored = log.ReadItem(index, kCountItem).value_or("");
+    const TDadeviItemName countItem = GeneralItemName(giCount, texts);
+    if (const std::optional<std::string> stored = log.ReadItem(index, countItem); count && stored) {
         int number = 0;
-        const auto [end, failure] = std::from_chars(stored.data(), stored.data() + stored.size(), number);
-        if (failure != std::errc() || end != stored.data() + stored.size() || number < 1) number = 1;
-        log.WriteItem(index, kCountItem, std::to_string(number + 1));
+        const auto [end, failure] = std::from_chars(stored->data(), stored->data() + stored->size(), number);
+        if (failure != std::errc() || end != stored->data() + stored->size() || number < 1) number = 1;
+        log.WriteItem(index, countItem, std::to_string(number + 1));
         if (!log.Write()) error = log.Error();
     }
     return true;
 }
 
-bool DeleteLogOnVersionChange(const std::string& logFileName, std::string_view programVersion) {
+bool DeleteLogOnVersionChange(const std::string& logFileName, std::string_view programVersion,
+                              const TDadeviTextTable& texts) {
+    if (programVersion.empty()) return false;
     TLogFile log;
     if (!log.Open(logFileName) || log.Count() == 0) return false;
-    if (log.ReadItem(log.Count() - 1, kVersionItem).value_or("") == programVersion) return false;
+    const std::string stored =
+        log.ReadItem(log.Count() - 1, GeneralItemName(giVersionNumber, texts)).value_or("");
+    if (stored.empty() || stored == programVersion) return false;
     return std::remove(logFileName.c_str()) == 0;
 }
 

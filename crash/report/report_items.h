@@ -2,7 +2,9 @@
 
 // Reading and changing items of a finished report text (a stored report or the one being
 // made), and inserting groups after its general section.
-//   crash/report/report_items.h: ReadItem, WriteItem, InsertGroupAfterGeneral.
+//   crash/report/report_items.h: ReadItem, WriteItem, ItemNumber, InsertGroupAfterGeneral.
+
+#include "crash/report/general_section.h"
 
 #include <optional>
 #include <string>
@@ -15,6 +17,14 @@ std::optional<std::string> ReadItem(std::string_view report, std::string_view nu
 // Replaces the value of an item (written with the multi-line value rules); false when the
 // report has no such item.
 bool WriteItem(std::string& report, std::string_view number, std::string_view value);
+
+// The number ("2.7") that an item carries in this report; empty when the report does not
+// have it (the item was switched off, or the report is in another language).
+std::optional<std::string> ItemNumber(std::string_view report, const TDadeviItemName& item);
+
+// The same by what the item is rather than by its number.
+std::optional<std::string> ReadItem(std::string_view report, const TDadeviItemName& item);
+bool WriteItem(std::string& report, const TDadeviItemName& item, std::string_view value);
 
 // Puts a group (a CustomGroup or RequestGroup) right after the general section, before
 // any group inserted earlier. callStackTitle is the call stack section's title, which

@@ -4,6 +4,7 @@
 #include "crash/log/log_file_name.h"
 #include "crash/log/log_rules.h"
 #include "crash/report/report_id.h"
+#include "crash/report/report_items.h"
 #include "log_test_reports.h"
 #include "temporary_folder.h"
 
@@ -52,6 +53,7 @@ protected:
     }
 
     TTemporaryFolder Temporary;
+    const TDadeviTextTable Texts{};
     std::string Folder;
     std::string Log;
 };
@@ -135,17 +137,74 @@ TEST_F(LogFileTest, CountsADuplicateInTheStoredReportInsteadOfSavingIt) {
     const std::string report = TestReport(1);
     const std::string id = ComputeReportId("EReport1", {});
     std::string error;
-    EXPECT_FALSE(CheckDuplicate(Log, id, true, error)) << "an absent log holds no duplicate";
+    EXPECT_FALSE(CheckDuplicate(Log, id, true, Texts, error)) << "an absent log holds no duplicate";
     ASSERT_TRUE(SaveReportToLog(Log, report, 32, error)) << error;
-    EXPECT_TRUE(CheckDuplicate(Log, id, true, error));
+    EXPECT_TRUE(CheckDuplicate(Log, id, true, Texts, error));
     TLogFile log;
     ASSERT_TRUE(log.Open(Log));
     EXPECT_EQ(log.Count(), 1u);
     EXPECT_EQ(log.ReadItem(0, "2.8"), "2");
-    EXPECT_TRUE(CheckDuplicate(Log, id, false, error));
+    EXPECT_TRUE(CheckDuplicate(Log, id, false, Texts, error));
     ASSERT_TRUE(log.Open(Log));
     EXPECT_EQ(log.ReadItem(0, "2.8"), "2") << "checking without counting leaves the count";
-    EXPECT_FALSE(CheckDuplicate(Log, ComputeReportId("EReport2", {}), true, error));
+    EXPECT_FALSE(CheckDuplicate(Log, ComputeReportId("EReport2", {}), true, Texts, error));
+}
+
+// The rules read the version, the ID and the count; the items before them shift their
+// numbers when switched off. Every combination of these five switches: the version rule
+// deletes the log only for another version it can read, a duplicate is found only by its
+// ID and counted only in its count, and no other item of the log changes.
+TEST_F(LogFileTest, TheRulesFindTheirItemsWhicheverItemsAreSwitchedOff) {
+    const TDadeviGeneralItem switches[] = {giNameDescription, giVersionNumber, giAddress, giId, giCount};
+    const auto nameOf = [&](TDadeviGeneralItem item) { return GeneralItemName(item, Texts); };
+    for (unsigned mask = 0; mask < 1u << std::size(switches); ++mask) {
+        std::uint64_t items = TDadeviReportSettings{}.GeneralItems;
+        std::string label = "switched off:";
+        for (std::size_t i = 0; i < std::size(switches); ++i)
+            if (!((mask >> i) & 1u)) {
+                items &= ~(std::uint64_t{1} << switches[i]);
+                label += " " + nameOf(switches[i]).Name;
+            }
+        const auto on = [&](TDadeviGeneralItem item) { return ((items >> item) & 1u) != 0; };
+        SCOPED_TRACE(label);
+
+        fs::remove(Log);
+        std::string error;
+        ASSERT_TRUE(SaveReportToLog(Log, TestReport(1, "1.0.0.0", items), 32, error)) << error;
+        ASSERT_TRUE(SaveReportToLog(Log, TestReport(2, "1.0.0.0", items), 32, error)) << error;
+        const std::string stored = Read(Log);
+
+        EXPECT_FALSE(DeleteLogOnVersionChange(Log, "1.0.0.0", Texts));
+        EXPECT_EQ(Read(Log), stored);
+
+        EXPECT_EQ(CheckDuplicate(Log, ComputeReportId("EReport1", {}), true, Texts, error), on(giId));
+        EXPECT_TRUE(error.empty()) << error;
+        EXPECT_FALSE(CheckDuplicate(Log, ComputeReportId("EReport3", {}), true, Texts, error));
+        TLogFile log;
+        ASSERT_TRUE(log.Open(Log));
+        ASSERT_EQ(log.Count(), 2u);
+        if (on(giId) && on(giCount)) {
+            EXPECT_EQ(log.ReadItem(0, nameOf(giCount)), "2");
+            std::string counted = log.Report(0);
+            ASSERT_TRUE(WriteItem(counted, nameOf(giCount), "1"));
+            EXPECT_EQ(counted + "\r\n" + log.Report(1) + "\r\n", stored) << "only the count changed";
+        } else {
+            EXPECT_EQ(Read(Log), stored);
+        }
+        EXPECT_EQ(log.ReadItem(0, nameOf(giStatus)), "New");
+
+        EXPECT_EQ(DeleteLogOnVersionChange(Log, "1.1.0.0", Texts), on(giVersionNumber));
+        EXPECT_EQ(fs::exists(Log), !on(giVersionNumber));
+    }
+}
+
+TEST_F(LogFileTest, AnUnknownVersionNeverDeletesTheLog) {
+    std::string error;
+    ASSERT_TRUE(SaveReportToLog(Log, TestReport(1, ""), 32, error)) << error;
+    EXPECT_FALSE(DeleteLogOnVersionChange(Log, "1.1.0.0", Texts)) << "the stored version is unknown";
+    ASSERT_TRUE(SaveReportToLog(Log, TestReport(2, "1.0.0.0"), 32, error)) << error;
+    EXPECT_FALSE(DeleteLogOnVersionChange(Log, "", Texts)) << "the program's version is unknown";
+    EXPECT_EQ(Numbers(), (std::vector<int>{1, 2}));
 }
 
 TEST_F(LogFileTest, ACountThatIsNoNumberCountsAsOne) {
@@ -157,7 +216,7 @@ TEST_F(LogFileTest, ACountThatIsNoNumberCountsAsOne) {
         ASSERT_TRUE(log.Open(Log));
         log.WriteItem(0, "2.8", stored);
         ASSERT_TRUE(log.Write());
-        EXPECT_TRUE(CheckDuplicate(Log, ComputeReportId("EReport1", {}), true, error));
+        EXPECT_TRUE(CheckDuplicate(Log, ComputeReportId("EReport1", {}), true, Texts, error));
         ASSERT_TRUE(log.Open(Log));
         EXPECT_EQ(log.ReadItem(0, "2.8"), "2") << stored;
     }
@@ -167,11 +226,11 @@ TEST_F(LogFileTest, DeletesTheLogWhenTheNewestReportIsOfAnotherVersion) {
     std::string error;
     ASSERT_TRUE(SaveReportToLog(Log, TestReport(1, "1.0.0.0"), 32, error));
     ASSERT_TRUE(SaveReportToLog(Log, TestReport(2, "1.1.0.0"), 32, error));
-    EXPECT_FALSE(DeleteLogOnVersionChange(Log, "1.1.0.0"));
+    EXPECT_FALSE(DeleteLogOnVersionChange(Log, "1.1.0.0", Texts));
     EXPECT_TRUE(fs::exists(Log));
-    EXPECT_TRUE(DeleteLogOnVersionChange(Log, "1.2.0.0"));
+    EXPECT_TRUE(DeleteLogOnVersionChange(Log, "1.2.0.0", Texts));
     EXPECT_FALSE(fs::exists(Log));
-    EXPECT_FALSE(DeleteLogOnVersionChange(Log, "1.2.0.0"));
+    EXPECT_FALSE(DeleteLogOnVersionChange(Log, "1.2.0.0", Texts));
 }
 
 TEST_F(LogFileTest, ALogThatCannotBeReadIsLeftUntouched) {
@@ -201,7 +260,7 @@ TEST_F(LogFileTest, ALogThatCannotBeReadIsLeftUntouched) {
         std::string error;
         EXPECT_FALSE(SaveReportToLog(Log, TestReport(2), 32, error)) << c.Case;
         EXPECT_FALSE(error.empty()) << c.Case;
-        EXPECT_FALSE(CheckDuplicate(Log, "0000", true, error)) << c.Case;
+        EXPECT_FALSE(CheckDuplicate(Log, "0000", true, Texts, error)) << c.Case;
         EXPECT_TRUE(c.Untouched(Log)) << c.Case;
     }
 }
