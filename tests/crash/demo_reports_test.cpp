@@ -42,6 +42,10 @@ TEST_F(DemoReports, SameFaultGivesTheSameIdAndAnotherPlaceAnotherOne) {
     EXPECT_EQ(item(report, "1.4"), "\"access-violation\"");
     EXPECT_EQ(item(report, "2.5"), "EAccessViolation");
     EXPECT_EQ(item(report, "2.6").rfind("Access violation at address ", 0), 0u);
+    EXPECT_TRUE(item(report, "2.6")
+                    .ends_with(" in module '" + std::filesystem::canonical(program_).string() +
+                               "'. Write of address 0000000000000000."))
+        << item(report, "2.6");
     EXPECT_EQ(item(report, "2.8"), "1");
     EXPECT_NE(report.find("|WriteThroughNull"), std::string::npos);
     EXPECT_NE(report.find("<-- EXCEPTION"), std::string::npos);
