@@ -22,28 +22,6 @@ bool isDigits(std::string_view text) {
                                         [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
 }
 
-// Reads "  <group>.<item> <name>: " at the start of a line. The continuation lines of a
-// multi-line value hold no ": " (it is written ":_"), so they are never taken for items.
-bool readItemLine(std::string_view line, TItemLine& item) {
-    if (!line.starts_with("  ")) return false;
-    const std::size_t space = line.find(' ', 2);
-    const std::size_t colon = line.find(": ");
-    if (space == std::string_view::npos || colon == std::string_view::npos || colon < space) return false;
-    const std::string_view number = line.substr(2, space - 2);
-    const std::size_t dot = number.find('.');
-    if (dot == std::string_view::npos || !isDigits(number.substr(0, dot)) ||
-        !isDigits(number.substr(dot + 1)))
-        return false;
-    std::string_view name = line.substr(space + 1, colon - space - 1);
-    while (name.ends_with(' '))
-        name.remove_suffix(1);
-    item.Number = number;
-    item.Name = name;
-    item.ValueBegin = colon + 2;
-    item.ValueEnd = line.size();
-    return true;
-}
-
 // Calls found(item) for each item line of the general section and the groups after it (up
 // to the first table row), with positions in the report, until found answers true.
 template <typename Found> bool findItem(std::string_view report, Found found) {
@@ -57,10 +35,13 @@ template <typename Found> bool findItem(std::string_view report, Found found) {
         if (!line.empty() && line.find_first_not_of('-') == std::string_view::npos &&
             previous.ends_with(':')) {
             title = previous.substr(0, previous.size() - 1);
-        } else if (TItemLine item; readItemLine(line, item)) {
-            item.Group = title;
-            item.ValueBegin += at;
-            item.ValueEnd += at;
+        } else if (const std::optional<TDadeviItemLine> parsed = ParseItemLine(line)) {
+            const TItemLine item{.Group = title,
+                                 .Number = parsed->Number,
+                                 .Name = parsed->Name,
+                                 .ValueBegin =
+                                     at + static_cast<std::size_t>(parsed->Value.data() - line.data()),
+                                 .ValueEnd = end};
             if (found(item)) return true;
         }
         previous = line;
@@ -79,6 +60,23 @@ bool findItemValue(std::string_view report, std::string_view number, std::size_t
 }
 
 } // namespace
+
+std::optional<TDadeviItemLine> ParseItemLine(std::string_view line) {
+    if (!line.starts_with("  ")) return std::nullopt;
+    const std::size_t space = line.find(' ', 2);
+    const std::size_t colon = line.find(": ");
+    if (space == std::string_view::npos || colon == std::string_view::npos || colon < space)
+        return std::nullopt;
+    const std::string_view number = line.substr(2, space - 2);
+    const std::size_t dot = number.find('.');
+    if (dot == std::string_view::npos || !isDigits(number.substr(0, dot)) ||
+        !isDigits(number.substr(dot + 1)))
+        return std::nullopt;
+    std::string_view name = line.substr(space + 1, colon - space - 1);
+    while (name.ends_with(' '))
+        name.remove_suffix(1);
+    return TDadeviItemLine{.Number = number, .Name = name, .Value = line.substr(colon + 2)};
+}
 
 std::optional<std::string> ReadItem(std::string_view report, std::string_view number) {
     std::size_t begin = 0, end = 0;

@@ -4,6 +4,7 @@
 #include "crash/log/log_rules.h"
 #include "crash/log/xml_copy.h"
 #include "crash/report/bug_report.h"
+#include "crash/report/report_format.h"
 #include "crash/report/report_items.h"
 #include "crash/symbols/module_info.h"
 #include "temporary_folder.h"
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <map>
+#include <regex>
 #include <sstream>
 
 namespace {
@@ -125,6 +127,128 @@ TEST(XmlCopyTest, IndentsTwoSpacesPerLevelAndClosesEmptyElements) {
 TEST(XmlCopyTest, WritesSpecialCharactersAsThreeDigitCodes) {
     EXPECT_EQ(XmlAttributeValue("a<b>&\"c'\r\n"), "a&#060;b&#062;&#038;&#034;c&#039;&#013;&#010;");
     EXPECT_EQ(XmlAttributeValue("Cápsulas"), "Cápsulas");
+}
+
+// The Line elements of the General sections, each with the label of its group.
+struct GeneralLine {
+    std::string Group, Id, Label, Value;
+};
+
+std::vector<std::vector<GeneralLine>> GeneralLinesOfEachLog(const std::string& xml) {
+    std::vector<std::vector<GeneralLine>> logs;
+    QXmlStreamReader reader(QByteArray::fromStdString(xml));
+    std::string group;
+    bool inGeneral = false;
+    while (!reader.atEnd()) {
+        const auto token = reader.readNext();
+        const std::string name = reader.name().toString().toStdString();
+        const auto attribute = [&](const char* key) {
+            return reader.attributes().value(key).toString().toStdString();
+        };
+        if (token == QXmlStreamReader::StartElement) {
+            if (name == "Log") logs.emplace_back();
+            if (name == "General") inGeneral = true;
+            if (name == "Group") group = attribute("Label");
+            if (name == "Line" && inGeneral)
+                logs.back().push_back({group, attribute("ID"), attribute("Label"), attribute("Value")});
+        } else if (token == QXmlStreamReader::EndElement && name == "General") {
+            inGeneral = false;
+        }
+    }
+    EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString();
+    return logs;
+}
+
+// Values that a one-line or a multi-line item must give back exactly: colons, blank lines,
+// lines that start with spaces or look like items, dashes and table rows.
+const std::string kValues[] = {
+    "plain",
+    "Key: value: with colons",
+    "kept:_as it was written",
+    "First: line\r\n\r\n  indented: line\r\n 2.7 ID: FFFF\r\n  3.1 ID: x\r\nlast line:",
+    "------\r\n|not a table|\r\n: starts with a colon\r\n\r\n\r\nafter two blank lines",
+    " one leading space\r\n  two: leading spaces",
+};
+
+// Real reports with such values in every item the program fills, with a custom group and
+// steps to reproduce, stored in a log: the XML copy of the log holds every value as it was.
+TEST(XmlCopyTest, HoldsEveryValueOfTheReportsAsItWas) {
+    TTemporaryFolder temporary;
+    ASSERT_FALSE(temporary.Path().empty());
+    const std::string logName = temporary.Path() + "/tabelas.dlf";
+    const std::string steps = "Opened: the capsules\r\n\r\n 1.1 Start Date: x\r\n  then: saved";
+
+    TDadeviReportInput input = Input();
+    input.Exception.Message = "Cannot post: the row\r\n\r\n  VOLUME: 0,50\r\n 2.8 Count: 7\r\nEnd";
+    for (std::size_t item = 0; item < kDadeviGeneralItemCount; ++item)
+        input.General[item] = kValues[item % std::size(kValues)];
+    const TDadeviBugReport built = BuildBugReport(input);
+
+    std::map<std::pair<std::string, std::string>, std::string> expected;
+    for (std::size_t item = 0; item < kDadeviGeneralItemCount; ++item) {
+        const TDadeviItemName name =
+            GeneralItemName(static_cast<TDadeviGeneralItem>(item), input.Settings.Texts);
+        expected[{name.Group, name.Name}] = input.General[item];
+    }
+    const auto set = [&](TDadeviGeneralItem item, std::string value) {
+        const TDadeviItemName name = GeneralItemName(item, input.Settings.Texts);
+        expected[{name.Group, name.Name}] = std::move(value);
+    };
+    set(giStartDate, FormatReportDate(input.StartTime));
+    set(giUpTime, FormatDuration(input.ExceptionTime - input.StartTime));
+    set(giExceptionDate, FormatReportDate(input.ExceptionTime));
+    set(giAddress, FormatAddress(input.Exception.Address));
+    set(giModuleName, "tabelas");
+    set(giModuleVersion, "");
+    set(giType, "EAccessViolation");
+    set(giMessage, input.Exception.Message + ".");
+    set(giId, built.Id);
+    set(giCount, "1");
+    set(giStatus, "New");
+    set(giNote, "");
+    expected[{"Custom Information", "Station"}] = "LAB: 2";
+
+    std::string report = built.Text;
+    ASSERT_TRUE(InsertGroupAfterGeneral(report, CustomGroup({"Station=LAB: 2"}, input.Settings),
+                                        "Call Stack Information"));
+    ASSERT_TRUE(
+        InsertGroupAfterGeneral(report, RequestGroup(steps, input.Settings), "Call Stack Information"));
+    std::string error;
+    ASSERT_TRUE(SaveReportToLog(logName, report, 32, error)) << error;
+    ASSERT_TRUE(SaveReportToLog(logName, report, 32, error)) << error;
+    TLogFile log;
+    ASSERT_TRUE(log.Open(logName));
+    ASSERT_TRUE(WriteXmlCopy(log, temporary.Path() + "/tabelas.xml", input.Settings));
+    std::ifstream file(temporary.Path() + "/tabelas.xml", std::ios::binary);
+    const std::string xml((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+
+    const auto logs = GeneralLinesOfEachLog(xml);
+    ASSERT_EQ(logs.size(), 2u);
+    for (const auto& lines : logs) {
+        EXPECT_EQ(lines.size(), expected.size());
+        for (const GeneralLine& line : lines) {
+            const auto wanted = expected.find({line.Group, line.Label});
+            ASSERT_NE(wanted, expected.end()) << line.Group << " / " << line.Label;
+            EXPECT_EQ(line.Value, wanted->second) << line.Id << " " << line.Label;
+            EXPECT_EQ(ItemNumber(report, {line.Group, line.Label}), line.Id);
+        }
+    }
+    const auto elements = Elements(xml);
+    EXPECT_EQ(Find(elements, "HoToReproduce")->at("Text"), steps);
+}
+
+// Sections without content (no stack entries, registers known but a dump that could not
+// be read) are closed as empty elements, never as an open and a close tag.
+TEST(XmlCopyTest, ASectionWithoutContentIsAnEmptyElement) {
+    TDadeviReportInput input = Input();
+    input.Stack.clear();
+    input.Registers.Known = true;
+    input.Memory = {};
+    const std::string xml = ReportsToXml({BuildBugReport(input).Text + "\r\n\r\n\r\n"}, input.Settings);
+    for (const char* element : {"<CallStack/>", "<Stack/>", "<MemoryDump/>"})
+        EXPECT_NE(xml.find(element), std::string::npos) << element << "\n" << xml;
+    EXPECT_FALSE(std::regex_search(xml, std::regex("<(\\w+)[^>]*[^/]>\r\n *</\\1>"))) << xml;
+    EXPECT_NE(Find(Elements(xml), "Registers"), nullptr);
 }
 
 class DeliveryFilesTest : public ::testing::Test {
