@@ -1,13 +1,30 @@
 #include "crash/log/log_rules.h"
 
 #include "crash/log/log_file.h"
+#include "crash/log/log_lock.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <sys/stat.h>
 
+namespace {
+
+// A log that is not there holds nothing to lock for; taking its lock would create its folder.
+bool logExists(const std::string& logFileName) {
+    struct stat info {};
+    return lstat(logFileName.c_str(), &info) == 0 || errno != ENOENT;
+}
+
+} // namespace
+
+// Every rule that reads the log and writes it again holds the log's lock in between, so
+// that two programs reporting at once never write over each other's reports.
 bool CheckDuplicate(const std::string& logFileName, std::string_view reportId, bool count,
                     const TDadeviTextTable& texts, std::string& error) {
-    if (reportId.empty()) return false;
+    if (reportId.empty() || !logExists(logFileName)) return false;
+    TLogLock lock;
+    if (count && !lock.Lock(logFileName, error)) return false;
     TLogFile log;
     if (!log.Open(logFileName)) {
         error = log.Error();
@@ -28,7 +45,10 @@ bool CheckDuplicate(const std::string& logFileName, std::string_view reportId, b
 
 bool DeleteLogOnVersionChange(const std::string& logFileName, std::string_view programVersion,
                               const TDadeviTextTable& texts) {
-    if (programVersion.empty()) return false;
+    if (programVersion.empty() || !logExists(logFileName)) return false;
+    TLogLock lock;
+    std::string ignored;
+    if (!lock.Lock(logFileName, ignored)) return false;
     TLogFile log;
     if (!log.Open(logFileName) || log.Count() == 0) return false;
     const std::string stored =
@@ -39,6 +59,8 @@ bool DeleteLogOnVersionChange(const std::string& logFileName, std::string_view p
 
 bool SaveReportToLog(const std::string& logFileName, std::string_view report, int maxReports,
                      std::string& error, std::string* wholeLog) {
+    TLogLock lock;
+    if (!lock.Lock(logFileName, error)) return false;
     TLogFile log;
     if (!log.Open(logFileName)) {
         error = log.Error();

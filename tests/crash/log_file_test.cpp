@@ -286,7 +286,8 @@ TEST_F(LogFileTest, WritingLeavesNoTemporaryFileAndRemovesAbandonedOnes) {
         names.push_back(entry.path().filename());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names,
-              (std::vector<std::string>{"tabelas.dlf", "tabelas.dlf." + std::to_string(getpid()) + "x.tmp"}));
+              (std::vector<std::string>{"tabelas.dlf", "tabelas.dlf." + std::to_string(getpid()) + "x.tmp",
+                                        "tabelas.dlf.lock"}));
 }
 
 TEST_F(LogFileTest, CreatesTheFolderOfANewLog) {
