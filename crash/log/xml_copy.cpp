@@ -1,6 +1,6 @@
 #include "crash/log/xml_copy.h"
 
-#include "crash/log/atomic_file.h"
+#include "crash/log/delivery_files.h"
 #include "crash/log/log_file.h"
 #include "crash/report/log_item.h"
 #include "crash/report/report_items.h"
@@ -354,5 +354,5 @@ bool WriteXmlCopy(const TLogFile& log, const std::string& xmlFileName,
     for (std::size_t i = 0; i < log.Count(); ++i)
         reports.push_back(log.Report(i));
     std::string ignored;
-    return WriteFileAtomically(xmlFileName, ReportsToXml(reports, settings), ignored);
+    return WritePrivateFile(xmlFileName, ReportsToXml(reports, settings), ignored);
 }
