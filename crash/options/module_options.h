@@ -96,6 +96,10 @@ public:
     // The text table; an empty text stands for its built-in English default.
     std::array<std::string, kDadeviTextCount> Texts;
     std::string HtmlTemplate = "<html><body><%HTML_TAG%></body></html>";
+    // What the build step records of the program file: the program's version and the time
+    // it was linked (seconds since 1970; 0 when unknown).
+    std::string ProgramVersion;
+    std::int64_t BuildTime = 0;
 
     bool ThreadFlag(TDadeviThreadFlag flag) const { return (ThreadFlags >> flag) & 1u; }
     bool StackFlag(TDadeviStackFlag flag) const { return (StackFlags >> flag) & 1u; }
