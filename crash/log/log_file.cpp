@@ -58,6 +58,11 @@ bool TLogFile::Open(const std::string& fileName) {
         Error_ = "Cannot read \"" + fileName + "\": " + std::strerror(errno);
         return false;
     }
+    // A pipe or a device would hold the reading for ever, or never end.
+    if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
+        Error_ = "\"" + fileName + "\" is no file: it is not a log file";
+        return false;
+    }
     std::ifstream file(fileName, std::ios::binary);
     std::ostringstream content;
     if (S_ISDIR(info.st_mode) || !file || !(content << file.rdbuf()) || file.bad()) {

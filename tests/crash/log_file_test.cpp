@@ -10,9 +10,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -248,6 +250,9 @@ TEST_F(LogFileTest, ALogThatCannotBeReadIsLeftUntouched) {
          [](const std::string& p) { return fs::is_directory(p + "/inside"); }},
         {"text that is no log", [&](const std::string& p) { WriteRaw(p, foreign); },
          [&](const std::string& p) { return Read(p) == foreign; }},
+        // Reading it would wait for a writer for ever.
+        {"a named pipe", [](const std::string& p) { mkfifo(p.c_str(), 0600); },
+         [](const std::string& p) { return fs::is_fifo(p); }},
     };
     for (const auto& c : cases) {
         fs::remove_all(Log);
@@ -265,14 +270,31 @@ TEST_F(LogFileTest, ALogThatCannotBeReadIsLeftUntouched) {
     }
 }
 
+// Root reads any file: the save is tried in a child process that runs as "nobody" then.
 TEST_F(LogFileTest, AnUnreadableFileIsLeftUntouched) {
-    if (geteuid() == 0) GTEST_SKIP() << "root reads any file";
     std::string error;
     ASSERT_TRUE(SaveReportToLog(Log, TestReport(1), 32, error));
     const std::string before = Read(Log);
-    chmod(Log.c_str(), 0);
-    EXPECT_FALSE(SaveReportToLog(Log, TestReport(2), 32, error));
+    ASSERT_EQ(chmod(Log.c_str(), 0), 0);
+    // The user of the child may enter the folder and keep the log's lock in it.
+    ASSERT_EQ(chmod(Folder.c_str(), 0777), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        constexpr uid_t kNobody = 65534;
+        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0))
+            _exit(3);
+        std::string childError;
+        const bool saved = SaveReportToLog(Log, TestReport(2), 32, childError);
+        _exit(saved ? 1 : childError.empty() ? 2 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
     chmod(Log.c_str(), 0644);
+    chmod(Folder.c_str(), 0700);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 3) GTEST_SKIP() << "root may not become another user here";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the save succeeded, 2: it failed without saying why";
     EXPECT_EQ(Read(Log), before);
 }
 
