@@ -5,6 +5,7 @@
 #include "crash/trace/trace.h"
 
 #include <cstring>
+#include <dlfcn.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
@@ -370,8 +371,13 @@ TEST(MemoryMapTest, NamesTheFileMappedAtAnAddress) {
     const std::string program = std::filesystem::canonical("/proc/self/exe").string();
     ASSERT_TRUE(MappedFileOf(ReturnAddressHere(), path, sizeof path));
     EXPECT_EQ(std::string(path), program);
-    ASSERT_TRUE(MappedFileOf(reinterpret_cast<std::uintptr_t>(&std::strlen), path, sizeof path));
-    EXPECT_NE(std::string(path).find("/libc.so"), std::string::npos) << path;
+    // A function of a shared library (the sanitizers put their own in front of libc's).
+    const auto library = reinterpret_cast<std::uintptr_t>(&std::strlen);
+    Dl_info info{};
+    ASSERT_NE(dladdr(reinterpret_cast<void*>(library), &info), 0);
+    ASSERT_TRUE(MappedFileOf(library, path, sizeof path));
+    EXPECT_EQ(std::string(path), std::filesystem::canonical(info.dli_fname).string());
+    EXPECT_NE(std::string(path), program);
 
     char cut[8];
     ASSERT_TRUE(MappedFileOf(ReturnAddressHere(), cut, sizeof cut));
