@@ -74,7 +74,13 @@ bool TLogFile::Open(const std::string& fileName) {
         Error_ = "Cannot read \"" + fileName + "\"";
         return false;
     }
-    std::string text = content.str();
+    return ReadText(content.str());
+}
+
+bool TLogFile::ReadText(std::string_view content) {
+    Reports_.clear();
+    Readable_ = false;
+    std::string text(content);
     if (!text.ends_with(kReportEnd)) text += kReportEnd;
     text = repairLineEnds(text);
 
@@ -82,15 +88,15 @@ bool TLogFile::Open(const std::string& fileName) {
         std::size_t end = text.find(kSeparator, at);
         if (end == std::string::npos) end = text.size();
         const std::string_view piece = std::string_view(text).substr(at, end - at);
-        if (piece.find(kTableTop) != std::string_view::npos)
-            Reports_.push_back(std::string(piece) + std::string(kReportEnd));
+        // The last piece keeps the line ends of a file that ended without a report end.
+        if (piece.find(kTableTop) != std::string_view::npos) Reports_.push_back(storedForm(piece));
         // A longer run of line ends belongs to the separator.
         at = end + kSeparator.size();
         while (at < text.size() && text.compare(at, kCrLf.size(), kCrLf) == 0)
             at += kCrLf.size();
     }
     if (Reports_.empty() && text.find_first_not_of("\r\n") != std::string::npos) {
-        Error_ = "\"" + fileName + "\" holds no report: it is not a log file";
+        Error_ = "\"" + FileName_ + "\" holds no report: it is not a log file";
         return false;
     }
     Readable_ = true;

@@ -18,6 +18,10 @@ public:
     // Reads the file when it exists. False when it exists but cannot be read, or holds text
     // but no report (it is not a log file); Error() says why and Write() refuses.
     bool Open(const std::string& fileName);
+    // Reads the reports of a log's whole text, as Open does with the file's: lone CR and
+    // LF become CR LF, the text is split at runs of four line ends, and only pieces with a
+    // table count as reports. False when the text holds something but no report.
+    bool ReadText(std::string_view text);
 
     const std::string& FileName() const { return FileName_; }
     const std::string& Error() const { return Error_; }

@@ -237,11 +237,17 @@ void writeAssembler(TXmlWriter& xml, const TReportReader& report) {
     xml.Open("Assembler");
     for (; i < lines.size() && !lines[i].empty(); ++i) {
         const std::string& line = lines[i];
+        // A log edited by hand may hold lines of any shape here.
         if (line.rfind(";", 0) == 0) {
-            if (!isDashes(line.substr(2))) xml.Empty("Line", {{"Comment", line.substr(2)}});
+            const std::string comment = line.size() > 2 ? line.substr(2) : std::string();
+            if (!isDashes(comment)) xml.Empty("Line", {{"Comment", comment}});
             continue;
         }
         const std::size_t command = line.find("  ");
+        if (command == std::string::npos) {
+            xml.Empty("Line", {{"Address", line}, {"Command", ""}, {"Comment", ""}});
+            continue;
+        }
         const std::size_t comment = line.find("; ", command);
         xml.Empty("Line", {{"Address", line.substr(0, command)},
                            {"Command", trimRight(line.substr(command + 2, comment == std::string::npos

@@ -100,6 +100,7 @@ TEST_F(LogFileTest, ReadsLoneLineEndsAndRewritesThemAsCrLf) {
              return cr;
          }()},
         {"no end after the last report", expected.substr(0, expected.size() - 6)},
+        {"not even a line end after the last report", expected.substr(0, expected.size() - 8)},
     };
     for (const auto& c : cases) {
         WriteRaw(Log, c.Content);

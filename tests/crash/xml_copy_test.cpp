@@ -285,6 +285,21 @@ mode_t ModeOf(const std::string& path) {
     return lstat(path.c_str(), &info) == 0 ? info.st_mode : 0;
 }
 
+// A log edited by hand: assembler lines of any shape are copied, never a failure.
+TEST(XmlCopyTest, AnAssemblerLineOfAnyShapeIsCopied) {
+    TDadeviReportInput input = Input();
+    std::string report = BuildBugReport(input).Text;
+    const std::string header = "Assembler Information:\r\n----------------------\r\n";
+    const std::size_t at = report.find(header);
+    ASSERT_NE(at, std::string::npos);
+    report.insert(at + header.size(), ";\r\nno command here\r\n; a comment\r\n");
+    std::string xml;
+    ASSERT_NO_THROW(xml = ReportsToXml({report}, input.Settings));
+    const auto elements = Elements(xml);
+    EXPECT_NE(Find(elements, "Line", "Address", "no command here"), nullptr) << xml;
+    EXPECT_NE(Find(elements, "Line", "Comment", "a comment"), nullptr) << xml;
+}
+
 class DeliveryFilesTest : public ::testing::Test {
 protected:
     void SetUp() override {
