@@ -4,6 +4,7 @@
 // operating-system faults (signals) become.
 //   crash/capture/exception_classes.h: EAbort, EExternal and its descendants.
 
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 
@@ -20,12 +21,15 @@ public:
     EExternal(int signal, int code, std::uintptr_t faultAddress, const char* message);
     const char* what() const noexcept override { return Message_; }
 
+    // Room for a message that names a module by its full file name.
+    static constexpr std::size_t kMessageSize = 4096 + 256;
+
     int Signal = 0;
     int Code = 0;                    // si_code of the signal
     std::uintptr_t FaultAddress = 0; // the memory address of a fault, 0 when none
 
 private:
-    char Message_[256];
+    char Message_[kMessageSize];
 };
 
 class EAccessViolation : public EExternal {

@@ -4,6 +4,7 @@
 #include "crash/capture/raise_check.h"
 #include "crash/capture/reporter_state.h"
 #include "crash/capture/thread_state.h"
+#include "crash/trace/memory_map.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -40,7 +41,7 @@ const std::type_info& buildException(int signal, const siginfo_t* info, const uc
     const auto ip = static_cast<std::uintptr_t>(context->uc_mcontext.gregs[REG_RIP]);
     const auto sp = static_cast<std::uintptr_t>(context->uc_mcontext.gregs[REG_RSP]);
     const auto fault = reinterpret_cast<std::uintptr_t>(info->si_addr);
-    char message[200];
+    char message[EExternal::kMessageSize];
     switch (signal) {
     case SIGSEGV:
         if (fault + kStackOverflowReach >= sp && fault < sp + 4096) {
@@ -48,10 +49,19 @@ const std::type_info& buildException(int signal, const siginfo_t* info, const uc
             return typeid(EStackOverflow);
         } else {
             // Bit 1 of the page-fault error code tells a write from a read.
-            const bool write = (context->uc_mcontext.gregs[REG_ERR] & 2) != 0;
-            std::snprintf(message, sizeof message,
-                          "Access violation at address %016" PRIXPTR ". %s of address %016" PRIXPTR ".", ip,
-                          write ? "Write" : "Read", fault);
+            const char* access = (context->uc_mcontext.gregs[REG_ERR] & 2) != 0 ? "Write" : "Read";
+            // The module is named by its full file name; code outside any file (a jump to
+            // nowhere) has none.
+            char module[4096];
+            if (MappedFileOf(ip, module, sizeof module))
+                std::snprintf(message, sizeof message,
+                              "Access violation at address %016" PRIXPTR
+                              " in module '%s'. %s of address %016" PRIXPTR ".",
+                              ip, module, access, fault);
+            else
+                std::snprintf(message, sizeof message,
+                              "Access violation at address %016" PRIXPTR ". %s of address %016" PRIXPTR ".",
+                              ip, access, fault);
             makeException<EAccessViolation>(signal, info, fault, message);
             return typeid(EAccessViolation);
         }

@@ -4,6 +4,7 @@ list(APPEND DADEVI_SOURCES
     log/delivery_files.cpp
     log/log_file.cpp
     log/log_file_name.cpp
+    log/log_lock.cpp
     log/log_rules.cpp
     log/screenshot_with_qt.cpp
     log/xml_copy.cpp

@@ -58,6 +58,11 @@ bool TLogFile::Open(const std::string& fileName) {
         Error_ = "Cannot read \"" + fileName + "\": " + std::strerror(errno);
         return false;
     }
+    // A pipe or a device would hold the reading for ever, or never end.
+    if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
+        Error_ = "\"" + fileName + "\" is no file: it is not a log file";
+        return false;
+    }
     std::ifstream file(fileName, std::ios::binary);
     std::ostringstream content;
     if (S_ISDIR(info.st_mode) || !file || !(content << file.rdbuf()) || file.bad()) {
@@ -69,7 +74,13 @@ bool TLogFile::Open(const std::string& fileName) {
         Error_ = "Cannot read \"" + fileName + "\"";
         return false;
     }
-    std::string text = content.str();
+    return ReadText(content.str());
+}
+
+bool TLogFile::ReadText(std::string_view content) {
+    Reports_.clear();
+    Readable_ = false;
+    std::string text(content);
     if (!text.ends_with(kReportEnd)) text += kReportEnd;
     text = repairLineEnds(text);
 
@@ -77,15 +88,15 @@ bool TLogFile::Open(const std::string& fileName) {
         std::size_t end = text.find(kSeparator, at);
         if (end == std::string::npos) end = text.size();
         const std::string_view piece = std::string_view(text).substr(at, end - at);
-        if (piece.find(kTableTop) != std::string_view::npos)
-            Reports_.push_back(std::string(piece) + std::string(kReportEnd));
+        // The last piece keeps the line ends of a file that ended without a report end.
+        if (piece.find(kTableTop) != std::string_view::npos) Reports_.push_back(storedForm(piece));
         // A longer run of line ends belongs to the separator.
         at = end + kSeparator.size();
         while (at < text.size() && text.compare(at, kCrLf.size(), kCrLf) == 0)
             at += kCrLf.size();
     }
     if (Reports_.empty() && text.find_first_not_of("\r\n") != std::string::npos) {
-        Error_ = "\"" + fileName + "\" holds no report: it is not a log file";
+        Error_ = "\"" + FileName_ + "\" holds no report: it is not a log file";
         return false;
     }
     Readable_ = true;
@@ -109,13 +120,29 @@ int TLogFile::FindByItem(std::string_view number, std::string_view value) const 
     return -1;
 }
 
+int TLogFile::FindByItem(const TDadeviItemName& item, std::string_view value) const {
+    const std::string written = EncodeItemValue(value);
+    for (std::size_t i = 0; i < Reports_.size(); ++i)
+        if (::ReadItem(Reports_[i], item) == written) return static_cast<int>(i);
+    return -1;
+}
+
 std::optional<std::string> TLogFile::ReadItem(std::size_t index, std::string_view number) const {
     if (index >= Reports_.size()) return std::nullopt;
     return ::ReadItem(Reports_[index], number);
 }
 
+std::optional<std::string> TLogFile::ReadItem(std::size_t index, const TDadeviItemName& item) const {
+    if (index >= Reports_.size()) return std::nullopt;
+    return ::ReadItem(Reports_[index], item);
+}
+
 bool TLogFile::WriteItem(std::size_t index, std::string_view number, std::string_view value) {
     return index < Reports_.size() && ::WriteItem(Reports_[index], number, value);
+}
+
+bool TLogFile::WriteItem(std::size_t index, const TDadeviItemName& item, std::string_view value) {
+    return index < Reports_.size() && ::WriteItem(Reports_[index], item, value);
 }
 
 std::string TLogFile::Text() const {

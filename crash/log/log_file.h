@@ -6,6 +6,8 @@
 // would be lost. Writing replaces the file atomically, so that a crash or a kill during
 // the write leaves the reports stored before.
 
+#include "crash/report/general_section.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +18,10 @@ public:
     // Reads the file when it exists. False when it exists but cannot be read, or holds text
     // but no report (it is not a log file); Error() says why and Write() refuses.
     bool Open(const std::string& fileName);
+    // Reads the reports of a log's whole text, as Open does with the file's: lone CR and
+    // LF become CR LF, the text is split at runs of four line ends, and only pieces with a
+    // table count as reports. False when the text holds something but no report.
+    bool ReadText(std::string_view text);
 
     const std::string& FileName() const { return FileName_; }
     const std::string& Error() const { return Error_; }
@@ -29,11 +35,15 @@ public:
     void Add(std::string_view reportText, int maxReports);
     void Delete(std::size_t index);
 
-    // The index of the report whose item number holds value (compared as the item writes
-    // it), -1 when none.
+    // The index of the report whose item holds value (compared as the item writes it), -1
+    // when none. An item is named by its number ("2.7") or by what it is; a report without
+    // the item never matches.
     int FindByItem(std::string_view number, std::string_view value) const;
+    int FindByItem(const TDadeviItemName& item, std::string_view value) const;
     std::optional<std::string> ReadItem(std::size_t index, std::string_view number) const;
+    std::optional<std::string> ReadItem(std::size_t index, const TDadeviItemName& item) const;
     bool WriteItem(std::size_t index, std::string_view number, std::string_view value);
+    bool WriteItem(std::size_t index, const TDadeviItemName& item, std::string_view value);
 
     // The whole log as the file holds it.
     std::string Text() const;

@@ -1,6 +1,9 @@
 #include "crash/log/screenshot.h"
 
+#include "crash/log/delivery_files.h"
+
 #include <QApplication>
+#include <QBuffer>
 #include <QCursor>
 #include <QPainter>
 #include <QPixmap>
@@ -68,5 +71,10 @@ bool SaveScreenshotPng(const QImage& picture, const std::string& fileName) {
     const QImage colours = picture.convertToFormat(depth <= 8    ? QImage::Format_Indexed8
                                                    : depth <= 16 ? QImage::Format_RGB16
                                                                  : QImage::Format_RGB888);
-    return colours.save(QString::fromStdString(fileName), "PNG");
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly) || !colours.save(&buffer, "PNG")) return false;
+    std::string ignored;
+    return WritePrivateFile(fileName, std::string_view(png.constData(), static_cast<std::size_t>(png.size())),
+                            ignored);
 }

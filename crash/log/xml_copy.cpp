@@ -1,8 +1,9 @@
 #include "crash/log/xml_copy.h"
 
-#include "crash/log/atomic_file.h"
+#include "crash/log/delivery_files.h"
 #include "crash/log/log_file.h"
 #include "crash/report/log_item.h"
+#include "crash/report/report_items.h"
 
 #include <cstdio>
 #include <utility>
@@ -16,11 +17,19 @@ class TXmlWriter {
 public:
     void Open(std::string_view name, const TAttributes& attributes = {}) {
         Text_ += Indent() + "<" + std::string(name) + AttributesText(attributes) + ">\r\n";
+        OpenEnd_ = Text_.size();
         ++Level_;
     }
+    // An element that got no content is closed as an empty one.
     void Close(std::string_view name) {
         --Level_;
-        Text_ += Indent() + "</" + std::string(name) + ">\r\n";
+        if (Text_.size() == OpenEnd_) {
+            Text_.resize(Text_.size() - std::string_view(">\r\n").size());
+            Text_ += "/>\r\n";
+        } else {
+            Text_ += Indent() + "</" + std::string(name) + ">\r\n";
+        }
+        OpenEnd_ = std::string::npos;
     }
     void Empty(std::string_view name, const TAttributes& attributes = {}) {
         Text_ += Indent() + "<" + std::string(name) + AttributesText(attributes) + "/>\r\n";
@@ -36,6 +45,7 @@ private:
         return text;
     }
     std::string Text_;
+    std::size_t OpenEnd_ = std::string::npos; // the end of the last open tag, while nothing follows it
     int Level_ = 0;
 };
 
@@ -119,22 +129,20 @@ void writeGeneral(TXmlWriter& xml, const TReportReader& report, std::string& rep
             ++i;
             continue;
         }
-        if (line.rfind("  ", 0) != 0 || (!inGroup && !inRequest)) continue;
-        const std::size_t space = line.find(' ', 2), colon = line.find(": ");
-        if (space == std::string::npos || colon == std::string::npos) continue;
-        std::string value = line.substr(colon + 2);
-        // Continuation lines of a multi-line value start with one space.
-        while (i + 1 < end && lines[i + 1].size() > 1 && lines[i + 1][0] == ' ' && lines[i + 1][1] != ' ') {
-            const std::string next = lines[++i].substr(1);
-            value += "\r\n" + (next == "." ? std::string() : next);
-        }
+        const std::optional<TDadeviItemLine> item = ParseItemLine(line);
+        if (!item || (!inGroup && !inRequest)) continue;
+        // The lines that follow an item and start with a space, up to the next item, are
+        // the continuation lines of its value.
+        std::string written(item->Value);
+        while (i + 1 < end && lines[i + 1].starts_with(' ') && !ParseItemLine(lines[i + 1]))
+            written += std::string(kCrLf) + lines[++i];
+        const std::string value = DecodeItemValue(written);
         if (inRequest) {
             reproduce = value;
             continue;
         }
-        xml.Empty("Line", {{"ID", line.substr(2, space - 2)},
-                           {"Label", trimRight(line.substr(space + 1, colon - space - 1))},
-                           {"Value", value}});
+        xml.Empty("Line",
+                  {{"ID", std::string(item->Number)}, {"Label", std::string(item->Name)}, {"Value", value}});
     }
     if (inGroup) xml.Close("Group");
     xml.Close("General");
@@ -229,11 +237,17 @@ void writeAssembler(TXmlWriter& xml, const TReportReader& report) {
     xml.Open("Assembler");
     for (; i < lines.size() && !lines[i].empty(); ++i) {
         const std::string& line = lines[i];
+        // A log edited by hand may hold lines of any shape here.
         if (line.rfind(";", 0) == 0) {
-            if (!isDashes(line.substr(2))) xml.Empty("Line", {{"Comment", line.substr(2)}});
+            const std::string comment = line.size() > 2 ? line.substr(2) : std::string();
+            if (!isDashes(comment)) xml.Empty("Line", {{"Comment", comment}});
             continue;
         }
         const std::size_t command = line.find("  ");
+        if (command == std::string::npos) {
+            xml.Empty("Line", {{"Address", line}, {"Command", ""}, {"Comment", ""}});
+            continue;
+        }
         const std::size_t comment = line.find("; ", command);
         xml.Empty("Line", {{"Address", line.substr(0, command)},
                            {"Command", trimRight(line.substr(command + 2, comment == std::string::npos
@@ -267,10 +281,13 @@ void writeCpu(TXmlWriter& xml, const TReportReader& report) {
         }
     }
     xml.Empty("Registers", registers);
-    if (i + 3 < lines.size()) {
-        i += 3; // the empty line, the heading and the dash line
-        std::vector<TAttributes> stack, dump;
-        for (; i < lines.size() && !lines[i].empty(); ++i) {
+    // The dump follows an empty line with its heading and a dash line; without a readable
+    // stack and memory there is none.
+    std::vector<TAttributes> stack, dump;
+    const std::string stackTitle = std::string(report.Settings().Text(txStack)) + ":";
+    if (i + 2 < lines.size() && lines[i].empty() && lines[i + 1].starts_with(stackTitle) &&
+        isDashes(lines[i + 2].substr(0, lines[i + 2].find(' ')))) {
+        for (i += 3; i < lines.size() && !lines[i].empty(); ++i) {
             const std::string& line = lines[i];
             const std::size_t first = line.find(": "), memory = line.find("   "),
                               second = line.find(": ", memory);
@@ -282,15 +299,15 @@ void writeCpu(TXmlWriter& xml, const TReportReader& report) {
                             {"Bytes", trimRight(rest.substr(0, 48))},
                             {"Chars", rest.size() > 49 ? rest.substr(49) : ""}});
         }
-        xml.Open("Stack");
-        for (const auto& line : stack)
-            xml.Empty("Line", line);
-        xml.Close("Stack");
-        xml.Open("MemoryDump");
-        for (const auto& line : dump)
-            xml.Empty("Line", line);
-        xml.Close("MemoryDump");
     }
+    xml.Open("Stack");
+    for (const auto& line : stack)
+        xml.Empty("Line", line);
+    xml.Close("Stack");
+    xml.Open("MemoryDump");
+    for (const auto& line : dump)
+        xml.Empty("Line", line);
+    xml.Close("MemoryDump");
     xml.Close("CPU");
 }
 
@@ -343,5 +360,5 @@ bool WriteXmlCopy(const TLogFile& log, const std::string& xmlFileName,
     for (std::size_t i = 0; i < log.Count(); ++i)
         reports.push_back(log.Report(i));
     std::string ignored;
-    return WriteFileAtomically(xmlFileName, ReportsToXml(reports, settings), ignored);
+    return WritePrivateFile(xmlFileName, ReportsToXml(reports, settings), ignored);
 }

@@ -98,6 +98,8 @@ const std::vector<TDadeviOptionField>& DadeviOptionTable() {
         DADEVI_NUMBER(LeakFlags),
         DADEVI_TEXT(LanguageName),
         DADEVI_TEXT(HtmlTemplate),
+        DADEVI_TEXT(ProgramVersion),
+        DADEVI_NUMBER(BuildTime),
     };
     return table;
 }

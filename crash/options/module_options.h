@@ -4,6 +4,8 @@
 //   crash/options/module_options.h: TDadeviModuleOptions, TDadeviModuleOptionsEx,
 //   TDadeviExceptionFilter, DadeviOptionTable.
 
+#include "crash/options/option_bits.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -41,26 +43,6 @@ struct TDadeviExceptionFilter {
     bool operator==(const TDadeviExceptionFilter&) const = default;
 };
 
-// Bits of ThreadFlags that carry names of their own.
-enum TDadeviThreadFlag : unsigned {
-    tfPauseFrameworkThreads = 0,
-    tfNeverPauseMainThread = 1,
-    tfPausePlainThreads = 2,
-    tfUseMainModuleOptions = 3,
-    tfClipboardOnFailedDelivery = 4,
-    tfKeepFailedArchive = 5,
-    tfKeepSafeCallPrefixed = 6,
-    tfCallStandardHandler = 7,
-};
-
-// Bits of StackFlags.
-enum TDadeviStackFlag : unsigned {
-    sfShowProcedureEntries = 0, // entries of kind 2
-    sfShowUnitEntries = 1,      // entries of kind 3
-    sfTraceFrameworkThreads = 2,
-    sfTracePlainThreads = 3,
-};
-
 constexpr std::size_t kDadeviTextCount = 158;
 
 class TDadeviModuleOptions {
@@ -74,7 +56,7 @@ public:
     int TerminateChoice = 2; // 0 no control, 1 terminate, 2 restart
     int TerminateOfferThreshold = 3;
     bool LogEnabled = true;
-    std::uint32_t LogFlags = (1u << 4) | (1u << 5);
+    std::uint32_t LogFlags = (1u << lfModulesAndProcesses) | (1u << lfAssemblerAndCpu);
     int LogMaxReports = 32;
     std::string LogLocation;
     bool FiltersEnabled = true;
@@ -96,6 +78,10 @@ public:
     // The text table; an empty text stands for its built-in English default.
     std::array<std::string, kDadeviTextCount> Texts;
     std::string HtmlTemplate = "<html><body><%HTML_TAG%></body></html>";
+    // What the build step records of the program file: the program's version and the time
+    // it was linked (seconds since 1970; 0 when unknown).
+    std::string ProgramVersion;
+    std::int64_t BuildTime = 0;
 
     bool ThreadFlag(TDadeviThreadFlag flag) const { return (ThreadFlags >> flag) & 1u; }
     bool StackFlag(TDadeviStackFlag flag) const { return (StackFlags >> flag) & 1u; }

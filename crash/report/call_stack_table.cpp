@@ -14,9 +14,9 @@ bool shown(const TDadeviStackEntry& entry, const TDadeviReportSettings& settings
     case ekLine:
         return true;
     case ekProcedure:
-        return settings.StackFlag(ssShowProcedureEntries);
+        return settings.StackFlag(stShowProcedureEntries);
     case ekUnit:
-        return settings.StackFlag(ssShowUnitEntries);
+        return settings.StackFlag(stShowUnitEntries);
     default:
         return false;
     }

@@ -18,6 +18,14 @@ constexpr TGroupRow kGroups[] = {
     {7, 84, giIpAddress, 85},
 };
 
+// The group an item belongs to.
+const TGroupRow& groupOf(unsigned item) {
+    std::size_t g = 0;
+    while (g + 1 < std::size(kGroups) && kGroups[g + 1].FirstItem <= item)
+        ++g;
+    return kGroups[g];
+}
+
 std::string trim(std::string_view text) {
     const std::size_t first = text.find_first_not_of(" \t\r\n");
     if (first == std::string_view::npos) return {};
@@ -38,6 +46,12 @@ std::string GeneralSection(const TDadeviGeneralValues& values, const TDadeviRepo
                 section.AddItem(settings.Text(group.FirstName + (item - group.FirstItem)), values[item]);
     }
     return std::string(kDadeviBanner) + std::string(kCrLf) + std::string(kCrLf) + section.Text();
+}
+
+TDadeviItemName GeneralItemName(TDadeviGeneralItem item, const TDadeviTextTable& texts) {
+    const TGroupRow& group = groupOf(item);
+    return {std::string(DadeviText(texts, group.Title)),
+            std::string(DadeviText(texts, group.FirstName + (item - group.FirstItem)))};
 }
 
 std::string CustomGroup(const std::vector<std::string>& lines, const TDadeviReportSettings& settings) {

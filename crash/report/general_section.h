@@ -3,7 +3,7 @@
 // The general section of a report: the items of the application, the exception, the user,
 // the active controls, the computer, the operating system and the network.
 //   crash/report/general_section.h: TDadeviGeneralItem, TDadeviGeneralValues, GeneralSection,
-//   CustomGroup, RequestGroup, kDadeviCustomGroupNumber.
+//   CustomGroup, RequestGroup, kDadeviCustomGroupNumber, TDadeviItemName, GeneralItemName.
 
 #include "crash/report/report_settings.h"
 
@@ -66,6 +66,16 @@ enum TDadeviGeneralItem : unsigned {
 };
 
 using TDadeviGeneralValues = std::array<std::string, kDadeviGeneralItemCount>;
+
+// An item as the text table names it: its group's title and its own name. Rules that read
+// or change items of stored reports find them so, because an item's number shifts when an
+// item before it is switched off.
+struct TDadeviItemName {
+    std::string Group;
+    std::string Name;
+};
+
+TDadeviItemName GeneralItemName(TDadeviGeneralItem item, const TDadeviTextTable& texts);
 
 // The number that the custom and request groups carry.
 constexpr int kDadeviCustomGroupNumber = 8;

@@ -41,6 +41,23 @@ std::string EncodeItemValue(std::string_view value) {
     return text;
 }
 
+std::string DecodeItemValue(std::string_view written) {
+    const std::string continuation = std::string(kCrLf) + " ";
+    if (written.find(continuation) == std::string_view::npos) return std::string(written);
+    std::string value;
+    for (std::size_t at = 0;;) {
+        const std::size_t end = written.find(continuation, at);
+        std::string line(
+            written.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at));
+        replaceAll(line, ":_", ": ");
+        value += line == "." ? std::string() : line;
+        if (end == std::string_view::npos) break;
+        value += kCrLf;
+        at = end + continuation.size();
+    }
+    return value;
+}
+
 void TLogItem::AddGroup(int number, std::string_view title) {
     Groups_.push_back({number, std::string(title), {}});
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 // The general section of a report: numbered groups of "name: value" items.
-//   crash/report/log_item.h: TLogItem, EncodeItemValue, kDadeviBanner, kCrLf.
+//   crash/report/log_item.h: TLogItem, EncodeItemValue, DecodeItemValue, kDadeviBanner, kCrLf.
 
 #include <string>
 #include <string_view>
@@ -15,6 +15,11 @@ inline constexpr std::string_view kDadeviBanner = "DadeviLog 6.0.6";
 // value can never be taken for an item or end a report in the log file. A one-line value
 // is returned as it is; control characters other than line ends become spaces.
 std::string EncodeItemValue(std::string_view value);
+
+// The value back from its written form (lines after the first still with their leading
+// space): a multi-line value gets its ": " and blank lines back. A one-line value is
+// returned as it is, since it was written so.
+std::string DecodeItemValue(std::string_view written);
 
 // Collects groups and items, then writes them tidied: the ": " of a group's items aligned,
 // the line under each header a row of dashes as long as the group's longest line, and

@@ -80,9 +80,14 @@ void ShowDialogStep(TReportRunContext& run) {
     PresetUserChoices(*run.Options);
     if (run.DialogKind == 0) return;
     if (DeliverActionNotify(run.Events, atShowingDialog)) {
-        if (run.Run.Request.OutputMode == omConsole) {
+        // A program without a widget application has no windows to show: it is a console
+        // program, whatever mode the exception came with.
+        const int mode = run.Run.Request.OutputMode == omWindowed && !HasWidgetApplication()
+                             ? omConsole
+                             : run.Run.Request.OutputMode;
+        if (mode == omConsole) {
             writeReportToConsole(run.Record.ReportText);
-        } else if (run.Run.Request.OutputMode == omWindowed) {
+        } else if (mode == omWindowed) {
             int kind = run.DialogKind;
             do
                 kind = ShowDialog(kind, run);

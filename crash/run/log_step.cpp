@@ -17,9 +17,9 @@ constexpr int kMaxSaveTries = 10;
 bool reportSaved = false;
 
 bool checkDuplicate(const std::string& logFileName, const std::string& reportId, bool count,
-                    std::uintptr_t address) {
+                    const TDadeviTextTable& texts, std::uintptr_t address) {
     std::string error;
-    const bool duplicate = CheckDuplicate(logFileName, reportId, count, error);
+    const bool duplicate = CheckDuplicate(logFileName, reportId, count, texts, error);
     if (!error.empty()) RecordFailure(eeLogError, address, FailedActionMessage("Log", error));
     return duplicate;
 }
@@ -29,21 +29,23 @@ bool checkDuplicate(const std::string& logFileName, const std::string& reportId,
 void CheckForDuplicate(TReportRunContext& run, bool count) {
     TReporterState& state = Reporter();
     reportSaved = false;
-    state.DuplicateRun = run.Settings.LogFlag(lfCountDuplicates) &&
-                         checkDuplicate(run.LogFileName, run.ReportId, count, run.Run.Request.Address);
+    state.DuplicateRun =
+        run.Settings.LogFlag(lfCountDuplicates) &&
+        checkDuplicate(run.LogFileName, run.ReportId, count, run.Settings.Texts, run.Run.Request.Address);
 }
 
 void RecheckDuplicateAfterEvent(TDadeviExceptionRecord& record) {
     const TDadeviModuleOptions* options = record.CurrentModuleOptions;
     if (!options || record.ReportText.empty() || reportSaved) return;
-    const std::optional<std::string> id = ReadItem(record.ReportText, kIdItem);
-    Reporter().DuplicateRun = ((options->LogFlags >> lfCountDuplicates) & 1u) && id &&
-                              checkDuplicate(RunLogFileName(*options), *id, false, record.ExceptionAddress);
+    const std::optional<std::string> id = ReadItem(record.ReportText, GeneralItemName(giId, options->Texts));
+    Reporter().DuplicateRun =
+        ((options->LogFlags >> lfCountDuplicates) & 1u) && id &&
+        checkDuplicate(RunLogFileName(*options), *id, false, options->Texts, record.ExceptionAddress);
 }
 
 void ApplyVersionRule(TReportRunContext& run) {
     if (run.Settings.LogFlag(lfDeleteOnVersionChange))
-        DeleteLogOnVersionChange(run.LogFileName, ProgramVersion());
+        DeleteLogOnVersionChange(run.LogFileName, ProgramVersion(), run.Settings.Texts);
 }
 
 void SaveReportStep(TReportRunContext& run) {

@@ -38,14 +38,15 @@ void readCode(const TReportRunContext& run, TDadeviReportInput& input) {
     };
 }
 
-// Items of the general section that the report run knows: start, version, build time,
+// Items of the general section that the report run knows: start, version, link time,
 // the e-mail address typed by the user, and what the program's windows show.
 void collectRunItems(TReportRunContext& run, TDadeviGeneralValues& values) {
     CollectSystemItems(values);
     values[giVersionNumber] = ProgramVersion();
-    if (auto program = Reporter().Modules.FindByAddress(reinterpret_cast<std::uintptr_t>(&ProcessStartTime));
-        program && program->BuildTime != 0)
-        values[giCompilationDate] = FormatReportDate(program->BuildTime);
+    // The link time that the build step stored; the file's own time says when it was
+    // copied or installed, not built.
+    if (const std::int64_t built = Reporter().MainOptions.BuildTime; built != 0)
+        values[giCompilationDate] = FormatReportDate(static_cast<std::time_t>(built));
     values[giEmail] = Reporter().UserEmail;
     if (HasWidgetApplication()) run.Gui.Run([&values] { CollectWindowItems(values); });
 }
@@ -127,6 +128,8 @@ std::time_t ProcessStartTime() {
 }
 
 std::string ProgramVersion() {
-    const std::string version = QCoreApplication::applicationVersion().toStdString();
+    // The version the build stored in the program file, else the one the program declares.
+    std::string version = Reporter().MainOptions.ProgramVersion;
+    if (version.empty()) version = QCoreApplication::applicationVersion().toStdString();
     return version == "0.0.0.0" ? std::string() : version;
 }

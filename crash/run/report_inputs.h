@@ -25,5 +25,6 @@ void BuildReportText(TReportRunContext& run);
 // When the process (and with it the reporter) started.
 std::time_t ProcessStartTime();
 
-// The program's version as the application object states it; empty when not set or "0.0.0.0".
+// The program's version as the build stored it in the program file, else as the application
+// object states it; empty when neither says or it is "0.0.0.0".
 std::string ProgramVersion();

@@ -53,8 +53,8 @@ TDadeviThreadInfo registryEntry(const TReportRunContext& run, pid_t threadId) {
 
 bool selectedForTracing(const TDadeviModuleOptions& options, const TDadeviThreadInfo& info) {
     return options.StackFlag(info.IsFrameworkThread() || info.ThreadId == Reporter().MainThreadId
-                                 ? sfTraceFrameworkThreads
-                                 : sfTracePlainThreads);
+                                 ? stTraceFrameworkThreads
+                                 : stTracePlainThreads);
 }
 
 bool selectedForPausing(const TDadeviModuleOptions& options, const TDadeviThreadInfo& info) {

@@ -253,8 +253,9 @@ int main(int argc, char** argv) {
     DadeviGlobalHandlers.ExceptionActionNotify = [](TDadeviExceptionRecord& record, TDadeviActionCode action,
                                                     bool&) {
         if (action == atSavedLog && record.CurrentModuleOptions)
-            printLine("LOG\tfile=" + RunLogFileName(*record.CurrentModuleOptions) +
-                      "\tid=" + ReadItem(record.ReportText, "2.7").value_or(""));
+            printLine("LOG\tfile=" + RunLogFileName(*record.CurrentModuleOptions) + "\tid=" +
+                      ReadItem(record.ReportText, GeneralItemName(giId, record.CurrentModuleOptions->Texts))
+                          .value_or(""));
     };
 
     const std::map<std::string, std::function<int()>> faults = {

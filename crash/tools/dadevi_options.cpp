@@ -1,6 +1,8 @@
-// dadevi-options FILE show|set NAME=VALUE...: reads and writes the crash reporter's options
-// stored in a built program file. "show" lists every option with its value (defaults for
-// those not stored); "set" changes the named ones and keeps the others.
+// dadevi-options FILE show|set NAME=VALUE...|built VERSION [NAME=VALUE...]: reads and writes
+// the crash reporter's options stored in a built program file. "show" lists every option
+// with its value (defaults for those not stored); "set" changes the named ones and keeps
+// the others; "built", the build step right after the link, records the program's version
+// and its link time (the file's time before the options are written) as well.
 
 #include "crash/options/options_section.h"
 #include "crash/options/options_text.h"
@@ -8,12 +10,14 @@
 #include <cstdio>
 #include <stdexcept>
 #include <string>
+#include <sys/stat.h>
 
 namespace {
 
 int usage() {
     std::fprintf(stderr, "usage: dadevi-options FILE show\n"
-                         "       dadevi-options FILE set NAME=VALUE...\n");
+                         "       dadevi-options FILE set NAME=VALUE...\n"
+                         "       dadevi-options FILE built VERSION [NAME=VALUE...]\n");
     return 2;
 }
 
@@ -32,8 +36,17 @@ int main(int argc, char** argv) {
             std::fputs(WriteOptionsText(options, true).c_str(), stdout);
             return 0;
         }
-        if (command != "set") return usage();
-        for (int i = 3; i < argc; ++i) {
+        int first = 3;
+        if (command == "built" && argc >= 4) {
+            struct stat info {};
+            if (stat(file.c_str(), &info) != 0) throw std::runtime_error("cannot read the time of " + file);
+            options.ProgramVersion = argv[3];
+            options.BuildTime = info.st_mtime;
+            first = 4;
+        } else if (command != "set") {
+            return usage();
+        }
+        for (int i = first; i < argc; ++i) {
             const std::string assignment = argv[i];
             const std::size_t equals = assignment.find('=');
             std::string error = "expected NAME=VALUE, got " + assignment;

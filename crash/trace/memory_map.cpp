@@ -66,3 +66,66 @@ bool ReadMemoryMap(bool (*visit)(const TMapping& mapping, void* context), void* 
     syscall(SYS_close, fd);
     return true;
 }
+
+namespace {
+
+// One line of /proc/self/maps: "begin-end perms offset dev inode     path".
+bool lineHoldsAddress(const char* line, std::size_t length, std::uintptr_t address, const char** path) {
+    std::uintptr_t begin = 0, end = 0;
+    std::size_t i = 0;
+    for (; i < length && HexDigit(line[i]) >= 0; ++i)
+        begin = begin * 16 + HexDigit(line[i]);
+    if (i >= length || line[i++] != '-') return false;
+    for (; i < length && HexDigit(line[i]) >= 0; ++i)
+        end = end * 16 + HexDigit(line[i]);
+    if (address < begin || address >= end) return false;
+    // The path follows perms, offset, device and inode; an anonymous mapping has none.
+    for (int field = 0; field < 4 && i < length; ++field) {
+        while (i < length && line[i] == ' ')
+            ++i;
+        while (i < length && line[i] != ' ')
+            ++i;
+    }
+    while (i < length && line[i] == ' ')
+        ++i;
+    *path = i < length && line[i] == '/' ? line + i : nullptr;
+    return true;
+}
+
+} // namespace
+
+bool MappedFileOf(std::uintptr_t address, char* path, std::size_t size) {
+    if (size == 0) return false;
+    const int fd = static_cast<int>(syscall(SYS_openat, AT_FDCWD, "/proc/self/maps", O_RDONLY | O_CLOEXEC));
+    if (fd < 0) return false;
+    // Lines are gathered here; the part of a line beyond it (a very long path) is dropped.
+    char line[4096 + 128];
+    std::size_t length = 0;
+    bool found = false, done = false;
+    char buffer[1024];
+    while (!done) {
+        const long count = syscall(SYS_read, fd, buffer, sizeof buffer);
+        if (count <= 0) break;
+        for (long i = 0; i < count && !done; ++i) {
+            if (buffer[i] != '\n') {
+                if (length < sizeof line) line[length++] = buffer[i];
+                continue;
+            }
+            const char* file = nullptr;
+            if (lineHoldsAddress(line, length, address, &file)) {
+                done = true;
+                if (file != nullptr) {
+                    const std::size_t fileLength = static_cast<std::size_t>(line + length - file);
+                    const std::size_t copied = fileLength < size - 1 ? fileLength : size - 1;
+                    for (std::size_t k = 0; k < copied; ++k)
+                        path[k] = file[k];
+                    path[copied] = '\0';
+                    found = true;
+                }
+            }
+            length = 0;
+        }
+    }
+    syscall(SYS_close, fd);
+    return found;
+}

@@ -3,6 +3,7 @@
 // The process's mappings read from /proc/self/maps with raw system calls and a fixed
 // buffer, so that it is signal-safe and allocates nothing.
 
+#include <cstddef>
 #include <cstdint>
 
 struct TMapping {
@@ -15,3 +16,7 @@ struct TMapping {
 // Calls visit for each mapping in address order until it returns false. False when the
 // file could not be read.
 bool ReadMemoryMap(bool (*visit)(const TMapping& mapping, void* context), void* context);
+
+// The full file name of the file mapped at address (the module that holds it), cut to fit
+// size with its terminating zero. False when the address is in no file's mapping.
+bool MappedFileOf(std::uintptr_t address, char* path, std::size_t size);

@@ -253,6 +253,38 @@ TEST(BugReportTest, TheEmailItemCanBeFilledInAfterwards) {
     EXPECT_FALSE(WriteItem(text, "9.9", "x"));
 }
 
+// Items found by what they are: the user's ID off makes the e-mail 3.2, and the exception's
+// ID, named like the user's, is still told apart by its group.
+TEST(BugReportTest, ItemsAreFoundByTheirGroupAndNameWhateverIsSwitchedOff) {
+    TDadeviReportInput input = InputAt(0);
+    input.Settings.GeneralItems &= ~(std::uint64_t{1} << giUserId);
+    input.Settings.GeneralItems &= ~(std::uint64_t{1} << giAddress);
+    const TDadeviBugReport report = BuildBugReport(input);
+    std::string text = report.Text;
+    const TDadeviItemName email = GeneralItemName(giEmail, input.Settings.Texts);
+    EXPECT_EQ(email.Group, "User");
+    EXPECT_EQ(email.Name, "Email");
+    EXPECT_EQ(ItemNumber(text, email), "3.2");
+    ASSERT_TRUE(WriteItem(text, email, "maria@farmacia.com.br"));
+    EXPECT_EQ(ReadItem(text, "3.2"), "maria@farmacia.com.br");
+    EXPECT_EQ(ReadItem(text, GeneralItemName(giCompany, input.Settings.Texts)), ReadItem(report.Text, "3.3"));
+    EXPECT_EQ(ItemNumber(text, GeneralItemName(giId, input.Settings.Texts)), "2.6");
+    EXPECT_EQ(ReadItem(text, GeneralItemName(giId, input.Settings.Texts)), report.Id);
+    EXPECT_EQ(ItemNumber(text, GeneralItemName(giUserId, input.Settings.Texts)), std::nullopt);
+    EXPECT_FALSE(WriteItem(text, GeneralItemName(giUserId, input.Settings.Texts), "x"));
+}
+
+// A continuation line of a multi-line value may look like an item line; it never hides the
+// item or is taken for it.
+TEST(BugReportTest, AMessageLineThatLooksLikeAnItemIsNoItem) {
+    TDadeviReportInput input = InputAt(0);
+    input.Exception.Message = "Two lines\r\n 2.7 ID: FFFF\r\n  2.8 Count: 9";
+    const TDadeviBugReport report = BuildBugReport(input);
+    EXPECT_EQ(ReadItem(report.Text, "2.7"), report.Id);
+    EXPECT_EQ(ReadItem(report.Text, "2.8"), "1");
+    EXPECT_EQ(ReadItem(report.Text, GeneralItemName(giId, input.Settings.Texts)), report.Id);
+}
+
 TEST(SystemItemsTest, WritesParametersQuotedAndCapabilitiesPadded) {
     EXPECT_EQ(QuoteParameters({"-x", "two words"}), "\"-x\" \"two words\"");
     EXPECT_EQ(QuoteParameters({}), "");

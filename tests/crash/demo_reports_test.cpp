@@ -1,10 +1,12 @@
 // Whole reports that dadevi-demo's faults leave in the log file, and what the user sees of
 // them: the message box and the console output.
 
+#include "crash/report/report_format.h"
 #include "crash/report/report_items.h"
 #include "run_test_support.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -42,6 +44,10 @@ TEST_F(DemoReports, SameFaultGivesTheSameIdAndAnotherPlaceAnotherOne) {
     EXPECT_EQ(item(report, "1.4"), "\"access-violation\"");
     EXPECT_EQ(item(report, "2.5"), "EAccessViolation");
     EXPECT_EQ(item(report, "2.6").rfind("Access violation at address ", 0), 0u);
+    EXPECT_TRUE(item(report, "2.6")
+                    .ends_with(" in module '" + std::filesystem::canonical(program_).string() +
+                               "'. Write of address 0000000000000000."))
+        << item(report, "2.6");
     EXPECT_EQ(item(report, "2.8"), "1");
     EXPECT_NE(report.find("|WriteThroughNull"), std::string::npos);
     EXPECT_NE(report.find("<-- EXCEPTION"), std::string::npos);
@@ -55,6 +61,34 @@ TEST_F(DemoReports, SameFaultTwiceWithDuplicateCountingLeavesOneReportCountedTwi
     const std::vector<std::string> reports = StoredReports(logFile_);
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(item(reports[0], "2.8"), "2");
+}
+
+// The build step stores the project's version and the link time in the program file: items
+// 1.3 and 1.5 say them, not the time the file was copied, and a new version of the program
+// starts a new log when the log switch asks for it.
+TEST_F(DemoReports, VersionAndCompilationDateAreThoseOfTheBuild) {
+    const std::string options = RunChild({DADEVI_OPTIONS, program_, "show"}).Output;
+    const std::size_t at = options.find("\nBuildTime=");
+    ASSERT_NE(at, std::string::npos) << options;
+    const std::time_t built = std::stoll(options.substr(at + 11));
+    struct stat original {};
+    ASSERT_EQ(stat(DADEVI_DEMO, &original), 0);
+    EXPECT_GT(built, 0);
+    EXPECT_LE(built, original.st_mtime) << "the link comes before the options are stored";
+
+    setOptions({"LogFlags=52"}); // the modules and the assembler, and a new log for a new version
+    EXPECT_EQ(runDemo("access-violation").ExitCode, 1);
+    EXPECT_EQ(runDemo("divide-by-zero").ExitCode, 1);
+    std::vector<std::string> reports = StoredReports(logFile_);
+    ASSERT_EQ(reports.size(), 2u) << "the same version keeps the log";
+    EXPECT_EQ(item(reports[1], "1.3"), QUELVORA_VERSION);
+    EXPECT_EQ(item(reports[1], "1.5"), FormatReportDate(built));
+
+    setOptions({"ProgramVersion=9.8.7.6"});
+    EXPECT_EQ(runDemo("access-violation").ExitCode, 1);
+    reports = StoredReports(logFile_);
+    ASSERT_EQ(reports.size(), 1u) << "another version starts a new log";
+    EXPECT_EQ(item(reports[0], "1.3"), "9.8.7.6");
 }
 
 struct DialogCase {

@@ -4,14 +4,17 @@
 #include "crash/log/log_file_name.h"
 #include "crash/log/log_rules.h"
 #include "crash/report/report_id.h"
+#include "crash/report/report_items.h"
 #include "log_test_reports.h"
 #include "temporary_folder.h"
 
 #include <filesystem>
 #include <fstream>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -52,6 +55,7 @@ protected:
     }
 
     TTemporaryFolder Temporary;
+    const TDadeviTextTable Texts{};
     std::string Folder;
     std::string Log;
 };
@@ -96,6 +100,7 @@ TEST_F(LogFileTest, ReadsLoneLineEndsAndRewritesThemAsCrLf) {
              return cr;
          }()},
         {"no end after the last report", expected.substr(0, expected.size() - 6)},
+        {"not even a line end after the last report", expected.substr(0, expected.size() - 8)},
     };
     for (const auto& c : cases) {
         WriteRaw(Log, c.Content);
@@ -135,17 +140,74 @@ TEST_F(LogFileTest, CountsADuplicateInTheStoredReportInsteadOfSavingIt) {
     const std::string report = TestReport(1);
     const std::string id = ComputeReportId("EReport1", {});
     std::string error;
-    EXPECT_FALSE(CheckDuplicate(Log, id, true, error)) << "an absent log holds no duplicate";
+    EXPECT_FALSE(CheckDuplicate(Log, id, true, Texts, error)) << "an absent log holds no duplicate";
     ASSERT_TRUE(SaveReportToLog(Log, report, 32, error)) << error;
-    EXPECT_TRUE(CheckDuplicate(Log, id, true, error));
+    EXPECT_TRUE(CheckDuplicate(Log, id, true, Texts, error));
     TLogFile log;
     ASSERT_TRUE(log.Open(Log));
     EXPECT_EQ(log.Count(), 1u);
     EXPECT_EQ(log.ReadItem(0, "2.8"), "2");
-    EXPECT_TRUE(CheckDuplicate(Log, id, false, error));
+    EXPECT_TRUE(CheckDuplicate(Log, id, false, Texts, error));
     ASSERT_TRUE(log.Open(Log));
     EXPECT_EQ(log.ReadItem(0, "2.8"), "2") << "checking without counting leaves the count";
-    EXPECT_FALSE(CheckDuplicate(Log, ComputeReportId("EReport2", {}), true, error));
+    EXPECT_FALSE(CheckDuplicate(Log, ComputeReportId("EReport2", {}), true, Texts, error));
+}
+
+// The rules read the version, the ID and the count; the items before them shift their
+// numbers when switched off. Every combination of these five switches: the version rule
+// deletes the log only for another version it can read, a duplicate is found only by its
+// ID and counted only in its count, and no other item of the log changes.
+TEST_F(LogFileTest, TheRulesFindTheirItemsWhicheverItemsAreSwitchedOff) {
+    const TDadeviGeneralItem switches[] = {giNameDescription, giVersionNumber, giAddress, giId, giCount};
+    const auto nameOf = [&](TDadeviGeneralItem item) { return GeneralItemName(item, Texts); };
+    for (unsigned mask = 0; mask < 1u << std::size(switches); ++mask) {
+        std::uint64_t items = TDadeviReportSettings{}.GeneralItems;
+        std::string label = "switched off:";
+        for (std::size_t i = 0; i < std::size(switches); ++i)
+            if (!((mask >> i) & 1u)) {
+                items &= ~(std::uint64_t{1} << switches[i]);
+                label += " " + nameOf(switches[i]).Name;
+            }
+        const auto on = [&](TDadeviGeneralItem item) { return ((items >> item) & 1u) != 0; };
+        SCOPED_TRACE(label);
+
+        fs::remove(Log);
+        std::string error;
+        ASSERT_TRUE(SaveReportToLog(Log, TestReport(1, "1.0.0.0", items), 32, error)) << error;
+        ASSERT_TRUE(SaveReportToLog(Log, TestReport(2, "1.0.0.0", items), 32, error)) << error;
+        const std::string stored = Read(Log);
+
+        EXPECT_FALSE(DeleteLogOnVersionChange(Log, "1.0.0.0", Texts));
+        EXPECT_EQ(Read(Log), stored);
+
+        EXPECT_EQ(CheckDuplicate(Log, ComputeReportId("EReport1", {}), true, Texts, error), on(giId));
+        EXPECT_TRUE(error.empty()) << error;
+        EXPECT_FALSE(CheckDuplicate(Log, ComputeReportId("EReport3", {}), true, Texts, error));
+        TLogFile log;
+        ASSERT_TRUE(log.Open(Log));
+        ASSERT_EQ(log.Count(), 2u);
+        if (on(giId) && on(giCount)) {
+            EXPECT_EQ(log.ReadItem(0, nameOf(giCount)), "2");
+            std::string counted = log.Report(0);
+            ASSERT_TRUE(WriteItem(counted, nameOf(giCount), "1"));
+            EXPECT_EQ(counted + "\r\n" + log.Report(1) + "\r\n", stored) << "only the count changed";
+        } else {
+            EXPECT_EQ(Read(Log), stored);
+        }
+        EXPECT_EQ(log.ReadItem(0, nameOf(giStatus)), "New");
+
+        EXPECT_EQ(DeleteLogOnVersionChange(Log, "1.1.0.0", Texts), on(giVersionNumber));
+        EXPECT_EQ(fs::exists(Log), !on(giVersionNumber));
+    }
+}
+
+TEST_F(LogFileTest, AnUnknownVersionNeverDeletesTheLog) {
+    std::string error;
+    ASSERT_TRUE(SaveReportToLog(Log, TestReport(1, ""), 32, error)) << error;
+    EXPECT_FALSE(DeleteLogOnVersionChange(Log, "1.1.0.0", Texts)) << "the stored version is unknown";
+    ASSERT_TRUE(SaveReportToLog(Log, TestReport(2, "1.0.0.0"), 32, error)) << error;
+    EXPECT_FALSE(DeleteLogOnVersionChange(Log, "", Texts)) << "the program's version is unknown";
+    EXPECT_EQ(Numbers(), (std::vector<int>{1, 2}));
 }
 
 TEST_F(LogFileTest, ACountThatIsNoNumberCountsAsOne) {
@@ -157,7 +219,7 @@ TEST_F(LogFileTest, ACountThatIsNoNumberCountsAsOne) {
         ASSERT_TRUE(log.Open(Log));
         log.WriteItem(0, "2.8", stored);
         ASSERT_TRUE(log.Write());
-        EXPECT_TRUE(CheckDuplicate(Log, ComputeReportId("EReport1", {}), true, error));
+        EXPECT_TRUE(CheckDuplicate(Log, ComputeReportId("EReport1", {}), true, Texts, error));
         ASSERT_TRUE(log.Open(Log));
         EXPECT_EQ(log.ReadItem(0, "2.8"), "2") << stored;
     }
@@ -167,11 +229,11 @@ TEST_F(LogFileTest, DeletesTheLogWhenTheNewestReportIsOfAnotherVersion) {
     std::string error;
     ASSERT_TRUE(SaveReportToLog(Log, TestReport(1, "1.0.0.0"), 32, error));
     ASSERT_TRUE(SaveReportToLog(Log, TestReport(2, "1.1.0.0"), 32, error));
-    EXPECT_FALSE(DeleteLogOnVersionChange(Log, "1.1.0.0"));
+    EXPECT_FALSE(DeleteLogOnVersionChange(Log, "1.1.0.0", Texts));
     EXPECT_TRUE(fs::exists(Log));
-    EXPECT_TRUE(DeleteLogOnVersionChange(Log, "1.2.0.0"));
+    EXPECT_TRUE(DeleteLogOnVersionChange(Log, "1.2.0.0", Texts));
     EXPECT_FALSE(fs::exists(Log));
-    EXPECT_FALSE(DeleteLogOnVersionChange(Log, "1.2.0.0"));
+    EXPECT_FALSE(DeleteLogOnVersionChange(Log, "1.2.0.0", Texts));
 }
 
 TEST_F(LogFileTest, ALogThatCannotBeReadIsLeftUntouched) {
@@ -189,6 +251,9 @@ TEST_F(LogFileTest, ALogThatCannotBeReadIsLeftUntouched) {
          [](const std::string& p) { return fs::is_directory(p + "/inside"); }},
         {"text that is no log", [&](const std::string& p) { WriteRaw(p, foreign); },
          [&](const std::string& p) { return Read(p) == foreign; }},
+        // Reading it would wait for a writer for ever.
+        {"a named pipe", [](const std::string& p) { mkfifo(p.c_str(), 0600); },
+         [](const std::string& p) { return fs::is_fifo(p); }},
     };
     for (const auto& c : cases) {
         fs::remove_all(Log);
@@ -201,19 +266,36 @@ TEST_F(LogFileTest, ALogThatCannotBeReadIsLeftUntouched) {
         std::string error;
         EXPECT_FALSE(SaveReportToLog(Log, TestReport(2), 32, error)) << c.Case;
         EXPECT_FALSE(error.empty()) << c.Case;
-        EXPECT_FALSE(CheckDuplicate(Log, "0000", true, error)) << c.Case;
+        EXPECT_FALSE(CheckDuplicate(Log, "0000", true, Texts, error)) << c.Case;
         EXPECT_TRUE(c.Untouched(Log)) << c.Case;
     }
 }
 
+// Root reads any file: the save is tried in a child process that runs as "nobody" then.
 TEST_F(LogFileTest, AnUnreadableFileIsLeftUntouched) {
-    if (geteuid() == 0) GTEST_SKIP() << "root reads any file";
     std::string error;
     ASSERT_TRUE(SaveReportToLog(Log, TestReport(1), 32, error));
     const std::string before = Read(Log);
-    chmod(Log.c_str(), 0);
-    EXPECT_FALSE(SaveReportToLog(Log, TestReport(2), 32, error));
+    ASSERT_EQ(chmod(Log.c_str(), 0), 0);
+    // The user of the child may enter the folder and keep the log's lock in it.
+    ASSERT_EQ(chmod(Folder.c_str(), 0777), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        constexpr uid_t kNobody = 65534;
+        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0))
+            _exit(3);
+        std::string childError;
+        const bool saved = SaveReportToLog(Log, TestReport(2), 32, childError);
+        _exit(saved ? 1 : childError.empty() ? 2 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
     chmod(Log.c_str(), 0644);
+    chmod(Folder.c_str(), 0700);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 3) GTEST_SKIP() << "root may not become another user here";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the save succeeded, 2: it failed without saying why";
     EXPECT_EQ(Read(Log), before);
 }
 
@@ -227,7 +309,8 @@ TEST_F(LogFileTest, WritingLeavesNoTemporaryFileAndRemovesAbandonedOnes) {
         names.push_back(entry.path().filename());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names,
-              (std::vector<std::string>{"tabelas.dlf", "tabelas.dlf." + std::to_string(getpid()) + "x.tmp"}));
+              (std::vector<std::string>{"tabelas.dlf", "tabelas.dlf." + std::to_string(getpid()) + "x.tmp",
+                                        "tabelas.dlf.lock"}));
 }
 
 TEST_F(LogFileTest, CreatesTheFolderOfANewLog) {

@@ -1,4 +1,5 @@
-// A writer killed while it writes the log never loses the reports stored before.
+// A writer killed while it writes the log never loses the reports stored before, and two
+// writers at once lose none of each other's.
 #include "crash/log/log_file.h"
 #include "log_test_reports.h"
 #include "temporary_folder.h"
@@ -7,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <numeric>
 #include <random>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,7 +22,7 @@ struct TChild {
     int Output = -1;
 };
 
-TChild StartWriter(const std::string& log, int firstNumber) {
+TChild StartWriter(const std::string& log, int firstNumber, int count = -1) {
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0) return {};
     const pid_t pid = fork();
@@ -28,8 +30,13 @@ TChild StartWriter(const std::string& log, int firstNumber) {
         dup2(pipeEnds[1], STDOUT_FILENO);
         close(pipeEnds[0]);
         close(pipeEnds[1]);
-        const std::string number = std::to_string(firstNumber);
-        execl(LOG_WRITER_CHILD, LOG_WRITER_CHILD, log.c_str(), number.c_str(), static_cast<char*>(nullptr));
+        const std::string number = std::to_string(firstNumber), howMany = std::to_string(count);
+        if (count < 0)
+            execl(LOG_WRITER_CHILD, LOG_WRITER_CHILD, log.c_str(), number.c_str(),
+                  static_cast<char*>(nullptr));
+        else
+            execl(LOG_WRITER_CHILD, LOG_WRITER_CHILD, log.c_str(), number.c_str(), howMany.c_str(),
+                  static_cast<char*>(nullptr));
         _exit(127);
     }
     close(pipeEnds[1]);
@@ -97,6 +104,38 @@ TEST(LogKillTest, AWriterKilledDuringItsWritesNeverLosesStoredReports) {
         stored = static_cast<int>(file.Count());
     }
     std::printf("kills during the write of the file itself: %d of 100\n", killedInTheWrite);
+}
+
+// Each save reads the log, adds its report and writes the log again: two programs that
+// report at once must not write over each other's reports.
+TEST(LogKillTest, TwoWritersAtOnceLoseNoReport) {
+    const TTemporaryFolder temporary;
+    ASSERT_FALSE(temporary.Path().empty());
+    const std::string log = temporary.Path() + "/tabelas.dlf";
+    const TChild writers[] = {StartWriter(log, 1, 50), StartWriter(log, 1001, 50)};
+    for (const TChild& writer : writers) {
+        ASSERT_GT(writer.Pid, 0);
+        std::string pending;
+        EXPECT_EQ(ReadSaved(writer.Output, false, pending).size(), 50u);
+        close(writer.Output);
+        int status = 0;
+        waitpid(writer.Pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    TLogFile file;
+    ASSERT_TRUE(file.Open(log)) << file.Error();
+    std::vector<int> first, second;
+    for (std::size_t i = 0; i < file.Count(); ++i) {
+        const int number = TestReportNumber(file.Report(i));
+        (number < 1001 ? first : second).push_back(number);
+    }
+    EXPECT_EQ(file.Count(), 100u);
+    // Each writer's reports in the order it saved them.
+    std::vector<int> expectedFirst(50), expectedSecond(50);
+    std::iota(expectedFirst.begin(), expectedFirst.end(), 1);
+    std::iota(expectedSecond.begin(), expectedSecond.end(), 1001);
+    EXPECT_EQ(first, expectedFirst);
+    EXPECT_EQ(second, expectedSecond);
 }
 
 } // namespace

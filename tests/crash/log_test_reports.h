@@ -6,9 +6,12 @@
 
 #include <string>
 
-inline std::string TestReport(int number, const std::string& version = "1.0.0.0") {
+// generalItems: the switches of the general items (all on by default).
+inline std::string TestReport(int number, const std::string& version = "1.0.0.0",
+                              std::uint64_t generalItems = TDadeviReportSettings{}.GeneralItems) {
     TDadeviReportInput input;
     input.Settings.LogFlags = 0;
+    input.Settings.GeneralItems = generalItems;
     input.Exception.ClassName = "EReport" + std::to_string(number);
     input.Exception.Message = "Report number " + std::to_string(number);
     input.StartTime = 1717416000;

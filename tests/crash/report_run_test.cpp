@@ -131,6 +131,21 @@ TEST_F(ReportRun, MessageBoxOfAnotherThreadsExceptionShowsInTheInterfaceThread) 
     EXPECT_EQ(boxes[0].Values.at("text"), "Report number 1");
 }
 
+// The program reports with the windowed output mode but has no widget application: the
+// run is in console mode, the report goes to standard output and no failure is recorded.
+TEST_F(ReportRun, WithoutAWidgetApplicationTheReportGoesToStandardOutput) {
+    setOptions({"DialogKind=1"});
+    const ChildResult result = RunChild({"/bin/sh", "-c", "exec \"$0\" reports 1 2>&1", program_});
+    EXPECT_EQ(result.ExitCode, 0);
+    const std::size_t banner = result.Output.find("DadeviLog 6.0.6\r\n");
+    ASSERT_NE(banner, std::string::npos) << result.Output;
+    EXPECT_NE(result.Output.find("Message       : Report number 1.\r\n", banner), std::string::npos)
+        << result.Output;
+    EXPECT_EQ(result.Output.find("eeShowError"), std::string::npos) << result.Output;
+    EXPECT_EQ(result.Output.find("Cannot show"), std::string::npos) << result.Output;
+    EXPECT_EQ(StoredReports(logFile_).size(), 1u);
+}
+
 TEST_F(ReportRun, LogKeepsTheNewestReportsUpToItsLimit) {
     setOptions({"LogMaxReports=32", "BurstAction=0"});
     ASSERT_EQ(run({"reports", "33"}).ExitCode, 0);

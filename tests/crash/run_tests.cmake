@@ -16,5 +16,6 @@ add_dependencies(report_run_test report_run_child dadevi-options)
 dadevi_test(demo_reports_test.cpp LABELS nosan TIMEOUT 300)
 target_compile_definitions(demo_reports_test PRIVATE
     DADEVI_DEMO="$<TARGET_FILE:dadevi-demo>"
-    DADEVI_OPTIONS="$<TARGET_FILE:dadevi-options>")
+    DADEVI_OPTIONS="$<TARGET_FILE:dadevi-options>"
+    QUELVORA_VERSION="${PROJECT_VERSION}")
 add_dependencies(demo_reports_test dadevi-demo dadevi-options)

@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -85,6 +86,9 @@ TEST_F(WindowTest, SavesThePictureAsPng) {
     ASSERT_TRUE(png.open(QIODevice::ReadOnly));
     EXPECT_EQ(png.read(8), QByteArray("\x89PNG\r\n\x1a\n", 8));
     EXPECT_FALSE(QImage(QString::fromStdString(file)).isNull());
+    struct stat info {};
+    ASSERT_EQ(stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u) << "the screen may show what others must not read";
     EXPECT_FALSE(SaveScreenshotPng(QImage(), file + ".none"));
 }
 

@@ -1,9 +1,12 @@
 // The stack scan over handmade stacks: planted return addresses, duplicates, unreadable
 // pages and the size limit; and the call forms it recognises, on handmade code.
 #include "crash/trace/call_instruction_x86_64.h"
+#include "crash/trace/memory_map.h"
 #include "crash/trace/trace.h"
 
 #include <cstring>
+#include <dlfcn.h>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -359,6 +362,33 @@ TEST(CallInstruction, FollowsImportStubsToTheFunction) {
     EXPECT_EQ(FollowCallTarget(pages->Map, pages->Address(192)), 0u);
     EXPECT_EQ(FollowCallTarget(pages->Map, pages->Address(256)), 0u);
     EXPECT_EQ(FollowCallTarget(pages->Map, pages->Address(kPage)), 0u); // data, no code
+}
+
+// The module of a fault is named by the file mapped at its address, found without
+// allocating (it runs in the signal handler).
+TEST(MemoryMapTest, NamesTheFileMappedAtAnAddress) {
+    char path[4096];
+    const std::string program = std::filesystem::canonical("/proc/self/exe").string();
+    ASSERT_TRUE(MappedFileOf(ReturnAddressHere(), path, sizeof path));
+    EXPECT_EQ(std::string(path), program);
+    // A function of a shared library (the sanitizers put their own in front of libc's).
+    const auto library = reinterpret_cast<std::uintptr_t>(&std::strlen);
+    Dl_info info{};
+    ASSERT_NE(dladdr(reinterpret_cast<void*>(library), &info), 0);
+    ASSERT_TRUE(MappedFileOf(library, path, sizeof path));
+    EXPECT_EQ(std::string(path), std::filesystem::canonical(info.dli_fname).string());
+    EXPECT_NE(std::string(path), program);
+
+    char cut[8];
+    ASSERT_TRUE(MappedFileOf(ReturnAddressHere(), cut, sizeof cut));
+    EXPECT_EQ(std::string(cut), program.substr(0, sizeof cut - 1));
+
+    const long page = sysconf(_SC_PAGESIZE);
+    void* anonymous = mmap(nullptr, page, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(anonymous, MAP_FAILED);
+    EXPECT_FALSE(MappedFileOf(reinterpret_cast<std::uintptr_t>(anonymous), path, sizeof path));
+    munmap(anonymous, page);
+    EXPECT_FALSE(MappedFileOf(0, path, sizeof path));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "crash/log/log_rules.h"
 #include "crash/log/xml_copy.h"
 #include "crash/report/bug_report.h"
+#include "crash/report/report_format.h"
 #include "crash/report/report_items.h"
 #include "crash/symbols/module_info.h"
 #include "temporary_folder.h"
@@ -11,9 +12,13 @@
 #include <QXmlStreamReader>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <regex>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -127,21 +132,180 @@ TEST(XmlCopyTest, WritesSpecialCharactersAsThreeDigitCodes) {
     EXPECT_EQ(XmlAttributeValue("Cápsulas"), "Cápsulas");
 }
 
+// The Line elements of the General sections, each with the label of its group.
+struct GeneralLine {
+    std::string Group, Id, Label, Value;
+};
+
+std::vector<std::vector<GeneralLine>> GeneralLinesOfEachLog(const std::string& xml) {
+    std::vector<std::vector<GeneralLine>> logs;
+    QXmlStreamReader reader(QByteArray::fromStdString(xml));
+    std::string group;
+    bool inGeneral = false;
+    while (!reader.atEnd()) {
+        const auto token = reader.readNext();
+        const std::string name = reader.name().toString().toStdString();
+        const auto attribute = [&](const char* key) {
+            return reader.attributes().value(key).toString().toStdString();
+        };
+        if (token == QXmlStreamReader::StartElement) {
+            if (name == "Log") logs.emplace_back();
+            if (name == "General") inGeneral = true;
+            if (name == "Group") group = attribute("Label");
+            if (name == "Line" && inGeneral)
+                logs.back().push_back({group, attribute("ID"), attribute("Label"), attribute("Value")});
+        } else if (token == QXmlStreamReader::EndElement && name == "General") {
+            inGeneral = false;
+        }
+    }
+    EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString();
+    return logs;
+}
+
+// Values that a one-line or a multi-line item must give back exactly: colons, blank lines,
+// lines that start with spaces or look like items, dashes and table rows.
+const std::string kValues[] = {
+    "plain",
+    "Key: value: with colons",
+    "kept:_as it was written",
+    "First: line\r\n\r\n  indented: line\r\n 2.7 ID: FFFF\r\n  3.1 ID: x\r\nlast line:",
+    "------\r\n|not a table|\r\n: starts with a colon\r\n\r\n\r\nafter two blank lines",
+    " one leading space\r\n  two: leading spaces",
+};
+
+// Real reports with such values in every item the program fills, with a custom group and
+// steps to reproduce, stored in a log: the XML copy of the log holds every value as it was.
+TEST(XmlCopyTest, HoldsEveryValueOfTheReportsAsItWas) {
+    TTemporaryFolder temporary;
+    ASSERT_FALSE(temporary.Path().empty());
+    const std::string logName = temporary.Path() + "/tabelas.dlf";
+    const std::string steps = "Opened: the capsules\r\n\r\n 1.1 Start Date: x\r\n  then: saved";
+
+    TDadeviReportInput input = Input();
+    input.Exception.Message = "Cannot post: the row\r\n\r\n  VOLUME: 0,50\r\n 2.8 Count: 7\r\nEnd";
+    for (std::size_t item = 0; item < kDadeviGeneralItemCount; ++item)
+        input.General[item] = kValues[item % std::size(kValues)];
+    const TDadeviBugReport built = BuildBugReport(input);
+
+    std::map<std::pair<std::string, std::string>, std::string> expected;
+    for (std::size_t item = 0; item < kDadeviGeneralItemCount; ++item) {
+        const TDadeviItemName name =
+            GeneralItemName(static_cast<TDadeviGeneralItem>(item), input.Settings.Texts);
+        expected[{name.Group, name.Name}] = input.General[item];
+    }
+    const auto set = [&](TDadeviGeneralItem item, std::string value) {
+        const TDadeviItemName name = GeneralItemName(item, input.Settings.Texts);
+        expected[{name.Group, name.Name}] = std::move(value);
+    };
+    set(giStartDate, FormatReportDate(input.StartTime));
+    set(giUpTime, FormatDuration(input.ExceptionTime - input.StartTime));
+    set(giExceptionDate, FormatReportDate(input.ExceptionTime));
+    set(giAddress, FormatAddress(input.Exception.Address));
+    set(giModuleName, "tabelas");
+    set(giModuleVersion, "");
+    set(giType, "EAccessViolation");
+    set(giMessage, input.Exception.Message + ".");
+    set(giId, built.Id);
+    set(giCount, "1");
+    set(giStatus, "New");
+    set(giNote, "");
+    expected[{"Custom Information", "Station"}] = "LAB: 2";
+
+    std::string report = built.Text;
+    ASSERT_TRUE(InsertGroupAfterGeneral(report, CustomGroup({"Station=LAB: 2"}, input.Settings),
+                                        "Call Stack Information"));
+    ASSERT_TRUE(
+        InsertGroupAfterGeneral(report, RequestGroup(steps, input.Settings), "Call Stack Information"));
+    std::string error;
+    ASSERT_TRUE(SaveReportToLog(logName, report, 32, error)) << error;
+    ASSERT_TRUE(SaveReportToLog(logName, report, 32, error)) << error;
+    TLogFile log;
+    ASSERT_TRUE(log.Open(logName));
+    ASSERT_TRUE(WriteXmlCopy(log, temporary.Path() + "/tabelas.xml", input.Settings));
+    std::ifstream file(temporary.Path() + "/tabelas.xml", std::ios::binary);
+    const std::string xml((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+
+    const auto logs = GeneralLinesOfEachLog(xml);
+    ASSERT_EQ(logs.size(), 2u);
+    for (const auto& lines : logs) {
+        EXPECT_EQ(lines.size(), expected.size());
+        for (const GeneralLine& line : lines) {
+            const auto wanted = expected.find({line.Group, line.Label});
+            ASSERT_NE(wanted, expected.end()) << line.Group << " / " << line.Label;
+            EXPECT_EQ(line.Value, wanted->second) << line.Id << " " << line.Label;
+            EXPECT_EQ(ItemNumber(report, {line.Group, line.Label}), line.Id);
+        }
+    }
+    const auto elements = Elements(xml);
+    EXPECT_EQ(Find(elements, "HoToReproduce")->at("Text"), steps);
+}
+
+// Sections without content (no stack entries, registers known but a dump that could not
+// be read) are closed as empty elements, never as an open and a close tag.
+TEST(XmlCopyTest, ASectionWithoutContentIsAnEmptyElement) {
+    TDadeviReportInput input = Input();
+    input.Stack.clear();
+    input.Registers.Known = true;
+    input.Memory = {};
+    const std::string xml = ReportsToXml({BuildBugReport(input).Text + "\r\n\r\n\r\n"}, input.Settings);
+    for (const char* element : {"<CallStack/>", "<Stack/>", "<MemoryDump/>"})
+        EXPECT_NE(xml.find(element), std::string::npos) << element << "\n" << xml;
+    EXPECT_FALSE(std::regex_search(xml, std::regex("<(\\w+)[^>]*[^/]>\r\n *</\\1>"))) << xml;
+    EXPECT_NE(Find(Elements(xml), "Registers"), nullptr);
+}
+
+// Sets an environment variable (or unsets it, for nullptr) for the life of the object.
+class TEnvironment {
+public:
+    TEnvironment(const char* name, const char* value) : Name_(name) {
+        const char* saved = std::getenv(name);
+        if (saved != nullptr) Saved_ = saved;
+        Had_ = saved != nullptr;
+        if (value != nullptr)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~TEnvironment() {
+        if (Had_)
+            setenv(Name_.c_str(), Saved_.c_str(), 1);
+        else
+            unsetenv(Name_.c_str());
+    }
+    TEnvironment(const TEnvironment&) = delete;
+    TEnvironment& operator=(const TEnvironment&) = delete;
+
+private:
+    std::string Name_, Saved_;
+    bool Had_ = false;
+};
+
+mode_t ModeOf(const std::string& path) {
+    struct stat info {};
+    return lstat(path.c_str(), &info) == 0 ? info.st_mode : 0;
+}
+
+// A log edited by hand: assembler lines of any shape are copied, never a failure.
+TEST(XmlCopyTest, AnAssemblerLineOfAnyShapeIsCopied) {
+    TDadeviReportInput input = Input();
+    std::string report = BuildBugReport(input).Text;
+    const std::string header = "Assembler Information:\r\n----------------------\r\n";
+    const std::size_t at = report.find(header);
+    ASSERT_NE(at, std::string::npos);
+    report.insert(at + header.size(), ";\r\nno command here\r\n; a comment\r\n");
+    std::string xml;
+    ASSERT_NO_THROW(xml = ReportsToXml({report}, input.Settings));
+    const auto elements = Elements(xml);
+    EXPECT_NE(Find(elements, "Line", "Address", "no command here"), nullptr) << xml;
+    EXPECT_NE(Find(elements, "Line", "Comment", "a comment"), nullptr) << xml;
+}
+
 class DeliveryFilesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_FALSE(Temporary.Path().empty());
         Folder = Temporary.Path();
-        const char* saved = std::getenv("TMPDIR");
-        SavedTmp = saved != nullptr ? saved : "";
-        HadTmp = saved != nullptr;
-        setenv("TMPDIR", Folder.c_str(), 1);
-    }
-    void TearDown() override {
-        if (HadTmp)
-            setenv("TMPDIR", SavedTmp.c_str(), 1);
-        else
-            unsetenv("TMPDIR");
+        Private = Folder + "/DadeviLog-" + std::to_string(geteuid()) + "/";
     }
     static std::string Read(const std::string& name) {
         std::ifstream file(name, std::ios::binary);
@@ -150,21 +314,116 @@ protected:
         return text.str();
     }
     TTemporaryFolder Temporary;
-    std::string Folder, SavedTmp;
-    bool HadTmp = false;
+    std::string Folder, Private;
+    TEnvironment Runtime{"XDG_RUNTIME_DIR", Temporary.Path().c_str()};
 };
 
-TEST_F(DeliveryFilesTest, NamesTheFilesInTheTemporaryFolder) {
+TEST_F(DeliveryFilesTest, NamesTheFilesInTheUsersPrivateTemporaryFolder) {
     const TDadeviDeliveryFiles files = DeliveryFileNames("/home/maria/DadeviLog/tabelas_LAB.dlf");
-    EXPECT_EQ(files.LogCopy, Folder + "/tabelas_LAB.dlf");
-    EXPECT_EQ(files.XmlCopy, Folder + "/tabelas_LAB.xml");
-    EXPECT_EQ(files.Screenshot, Folder + "/Screenshot.png");
-    EXPECT_EQ(files.LastHtmlPage, Folder + "/LastHTMLPage.html");
-    EXPECT_EQ(files.Archive, Folder + "/BugReport.zip");
+    EXPECT_EQ(files.LogCopy, Private + "tabelas_LAB.dlf");
+    EXPECT_EQ(files.XmlCopy, Private + "tabelas_LAB.xml");
+    EXPECT_EQ(files.Screenshot, Private + "Screenshot.png");
+    EXPECT_EQ(files.LastHtmlPage, Private + "LastHTMLPage.html");
+    EXPECT_EQ(files.Archive, Private + "BugReport.zip");
+    EXPECT_EQ(ModeOf(Private) & 07777, 0700u);
+}
+
+TEST_F(DeliveryFilesTest, TheTemporaryFolderIsUnderTheRuntimeFolderElseTmpdir) {
+    const std::string tmp = Folder + "/tmp";
+    std::filesystem::create_directory(tmp);
+    const TEnvironment tmpdir("TMPDIR", tmp.c_str());
+    EXPECT_EQ(TemporaryFolder(), Private);
+    const TEnvironment noRuntime("XDG_RUNTIME_DIR", nullptr);
+    EXPECT_EQ(TemporaryFolder(), tmp + "/DadeviLog-" + std::to_string(geteuid()) + "/");
+    EXPECT_EQ(ModeOf(TemporaryFolder()) & 07777, 0700u);
+}
+
+// What may stand under the folder's name before: the user's own older folder that others
+// can enter is closed to them; anything else is left as it is and a folder with another
+// name is used.
+TEST_F(DeliveryFilesTest, AFolderNamePlantedByOthersIsNeverUsed) {
+    const std::string named = Private.substr(0, Private.size() - 1);
+    const std::string elsewhere = Folder + "/elsewhere";
+    struct {
+        const char* Case;
+        std::function<bool()> Plant; // false: not possible for this user
+        bool UsedAsIs;
+    } const cases[] = {
+        {"the user's own open folder",
+         [&] { return mkdir(named.c_str(), 0755) == 0 && chmod(named.c_str(), 0755) == 0; }, true},
+        {"a link to another folder",
+         [&] {
+             return mkdir(elsewhere.c_str(), 0700) == 0 && symlink(elsewhere.c_str(), named.c_str()) == 0;
+         },
+         false},
+        {"a file", [&] { return std::ofstream(named).good(); }, false},
+        {"another user's folder",
+         [&] {
+             return geteuid() == 0 && mkdir(named.c_str(), 0700) == 0 &&
+                    chown(named.c_str(), 4321, 4321) == 0;
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(named);
+        std::filesystem::remove_all(elsewhere);
+        if (!c.Plant()) {
+            std::printf("not tried as this user: %s\n", c.Case);
+            continue;
+        }
+        const mode_t planted = ModeOf(named);
+        const std::string folder = TemporaryFolder();
+        ASSERT_FALSE(folder.empty()) << c.Case;
+        EXPECT_EQ(folder == Private, c.UsedAsIs) << c.Case << ": " << folder;
+        EXPECT_EQ(ModeOf(folder) & 07777, 0700u) << c.Case;
+        EXPECT_TRUE(S_ISDIR(ModeOf(folder.substr(0, folder.size() - 1)))) << c.Case;
+        ASSERT_TRUE(WriteLogCopy(DeliveryFileNames("/home/maria/tabelas.dlf").LogCopy, "report", false))
+            << c.Case;
+        if (!c.UsedAsIs) {
+            EXPECT_EQ(ModeOf(named), planted) << c.Case;
+            EXPECT_FALSE(std::filesystem::exists(elsewhere + "/tabelas.dlf")) << c.Case;
+        }
+    }
+}
+
+// Each delivery file is a new file that only the user can read; a file or a link left
+// under its name is replaced, and what a link points to is never written.
+TEST_F(DeliveryFilesTest, DeliveryFilesAreNewFilesOnlyTheUserCanRead) {
+    const TDadeviDeliveryFiles files = DeliveryFileNames("/home/maria/DadeviLog/tabelas.dlf");
+    const std::string target = Folder + "/target";
+    std::ofstream(target) << "not to be written";
+    struct {
+        const char* Case;
+        std::function<void(const std::string&)> Plant;
+    } const cases[] = {
+        {"nothing", [](const std::string&) {}},
+        {"an open file of an earlier run",
+         [](const std::string& name) {
+             std::ofstream(name) << "earlier";
+             chmod(name.c_str(), 0666);
+         }},
+        {"a link", [&](const std::string& name) { symlink(target.c_str(), name.c_str()); }},
+    };
+    const mode_t savedMask = umask(0);
+    for (const auto& c : cases) {
+        for (const std::string* name : {&files.LogCopy, &files.XmlCopy})
+            c.Plant(*name);
+        ASSERT_TRUE(WriteLogCopy(files.LogCopy, "report", false)) << c.Case;
+        TLogFile log;
+        ASSERT_TRUE(WriteXmlCopy(log, files.XmlCopy, TDadeviReportSettings{})) << c.Case;
+        for (const std::string* name : {&files.LogCopy, &files.XmlCopy}) {
+            EXPECT_TRUE(S_ISREG(ModeOf(*name))) << c.Case << " " << *name;
+            EXPECT_EQ(ModeOf(*name) & 07777, 0600u) << c.Case << " " << *name;
+        }
+        EXPECT_EQ(Read(files.LogCopy), "report\r\n\r\n\r\n");
+        EXPECT_EQ(Read(target), "not to be written") << c.Case;
+        DeleteDeliveryFiles(files);
+    }
+    umask(savedMask);
 }
 
 TEST_F(DeliveryFilesTest, ALogInTheTemporaryFolderIsNeverOneOfTheDeliveryFiles) {
-    const std::string logName = Folder + "/tabelas.dlf";
+    const std::string logName = TemporaryFolder() + "tabelas.dlf";
     std::ofstream(logName) << "stored reports";
     const TDadeviDeliveryFiles files = DeliveryFileNames(logName);
     EXPECT_NE(files.LogCopy, logName);
@@ -197,6 +456,7 @@ TEST_F(DeliveryFilesTest, AttachmentNamesGetTheComputerAndTimeSuffixesAsSwitched
 
 TEST_F(DeliveryFilesTest, TheLogCopyHoldsTheReportWithItsEndOrTheWholeLogAsItIs) {
     const TDadeviDeliveryFiles files = DeliveryFileNames("/home/maria/DadeviLog/tabelas.dlf");
+    ASSERT_FALSE(files.LogCopy.empty());
     ASSERT_TRUE(WriteLogCopy(files.LogCopy, "report\r\n", false));
     EXPECT_EQ(Read(files.LogCopy), "report\r\n\r\n\r\n\r\n");
     ASSERT_TRUE(WriteLogCopy(files.LogCopy, "whole log\r\n\r\n\r\n\r\n", true));
