@@ -10,6 +10,7 @@
 #include <new>
 #include <sys/mman.h>
 #include <sys/syscall.h>
+#include <type_traits>
 #include <ucontext.h>
 #include <unistd.h>
 
@@ -22,17 +23,20 @@ constexpr std::size_t kGuardSize = 4096;
 constexpr std::uintptr_t kStackOverflowReach = 64 * 1024;
 
 // The exception object of a fault lives in the faulting thread until its report is done.
-union SignalException {
-    SignalException() {}
-    ~SignalException() {}
-    EExternal Object;
-    unsigned char Storage[sizeof(EExternal)];
+// Plain bytes: a thread-local object with a destructor registers that destructor, with an
+// allocation, on its first use in each thread, and a fault may come while the allocator's
+// lock is held (a corrupted heap aborts inside the allocator).
+struct SignalException {
+    alignas(EExternal) unsigned char Storage[sizeof(EExternal)];
 };
+static_assert(std::is_trivially_destructible_v<SignalException>);
 thread_local SignalException signalException __attribute__((tls_model("initial-exec")));
 
 template <typename Class>
-void makeException(int signal, const siginfo_t* info, std::uintptr_t faultAddress, const char* message) {
-    new (&signalException.Object) Class(signal, info->si_code, faultAddress, message);
+EExternal* makeException(int signal, const siginfo_t* info, std::uintptr_t faultAddress,
+                         const char* message) {
+    static_assert(sizeof(Class) <= sizeof(SignalException::Storage) && alignof(Class) <= alignof(EExternal));
+    return new (signalException.Storage) Class(signal, info->si_code, faultAddress, message);
 }
 
 // Builds the object for the signal; returns its dynamic type.
@@ -137,7 +141,7 @@ void RaiseSignalException(int signal, siginfo_t* info, void* rawContext) {
     const std::type_info& type = buildException(signal, info, context);
     TRaiseRequest request;
     request.Type = &type;
-    request.Object = &signalException.Object;
+    request.Object = std::launder(reinterpret_cast<EExternal*>(signalException.Storage));
     request.Address = static_cast<std::uintptr_t>(context->uc_mcontext.gregs[REG_RIP]);
     request.StackPointer = static_cast<std::uintptr_t>(context->uc_mcontext.gregs[REG_RSP]);
     request.Hint = TRaiseHint::Unhandled;

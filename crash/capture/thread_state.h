@@ -34,6 +34,8 @@ struct TThreadState {
     // Handed from the throw hook to the unwinder hook: the throw site and its stack pointer.
     std::uintptr_t PendingThrowAddress{};
     std::uintptr_t PendingThrowStack{};
+    // A rethrow checked on its way into the unwinder: the raise it makes next is the same.
+    const void* CheckedRethrow{};
 
     // The thread's stack, found once.
     std::uintptr_t StackLow{};

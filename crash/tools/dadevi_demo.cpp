@@ -31,6 +31,7 @@
 #include <barrier>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <pthread.h>
@@ -120,6 +121,28 @@ void printRecord(const char* kind, TDadeviExceptionRecord& record) {
     throw std::runtime_error("[SafeCall Exception]: already reported once");
 }
 
+// A caught exception rethrown with nothing left to catch it.
+[[gnu::noinline]] void RethrowUncaught() {
+    try {
+        throw std::runtime_error("Rethrown by the demo");
+    } catch (...) {
+        throw; // fault-line: rethrow-uncaught
+    }
+}
+
+// A rethrow caught further out and handed to the reporter by the program.
+[[gnu::noinline]] void RethrowCaughtAndReported() {
+    try {
+        try {
+            throw std::logic_error("Rethrown and reported by the demo");
+        } catch (...) {
+            throw; // fault-line: rethrow-caught-manager
+        }
+    } catch (const std::exception&) {
+        ExceptionManager(nullptr, nullptr, 0, nullptr);
+    }
+}
+
 int* volatile nowhere = nullptr;
 volatile int zero = 0;
 volatile int sink = 0;
@@ -147,6 +170,36 @@ volatile bool keepRecursing = true;
     if (!keepRecursing) return 0;
     return OverflowStack(depth + 1) + frame[0];
 }
+
+// The fault "caught-static" throws and catches in a static initialiser and a static
+// destructor. They run outside main, so they look for the fault on the command line.
+bool chosenOnCommandLine(const std::string& fault) {
+    std::FILE* file = std::fopen("/proc/self/cmdline", "rb");
+    if (!file) return false;
+    char arguments[256] = {};
+    const std::size_t size = std::fread(arguments, 1, sizeof arguments - 1, file);
+    std::fclose(file);
+    const std::size_t first = std::strlen(arguments) + 1;
+    return first < size && fault == arguments + first;
+}
+
+[[gnu::noinline]] void ParseAWrongNumber(const char* when) {
+    try {
+        sink = std::stoi("not a number"); // fault-line: caught-static
+    } catch (const std::invalid_argument&) {
+        printLine(std::string("CAUGHT\twhen=") + when);
+    }
+}
+
+struct CatchesAtStartAndEnd {
+    const bool chosen = chosenOnCommandLine("caught-static");
+    CatchesAtStartAndEnd() {
+        if (chosen) ParseAWrongNumber("start");
+    }
+    ~CatchesAtStartAndEnd() {
+        if (chosen) ParseAWrongNumber("end");
+    }
+} catchesAtStartAndEnd;
 
 // A worker thread started through pthread_create, so that its exit code can be read.
 int runInThread(void (*body)()) {
@@ -348,6 +401,23 @@ int main(int argc, char** argv) {
          [] {
              announce("eabort");
              RaiseAbortException();
+             return 0;
+         }},
+        {"rethrow-uncaught",
+         [] {
+             announce("rethrow-uncaught");
+             RethrowUncaught();
+             return 0;
+         }},
+        {"rethrow-caught-manager",
+         [] {
+             announce("rethrow-caught-manager");
+             RethrowCaughtAndReported();
+             return 0;
+         }},
+        {"caught-static",
+         [] {
+             announce("caught-static");
              return 0;
          }},
         {"safecall-prefixed",
