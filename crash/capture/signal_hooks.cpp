@@ -4,6 +4,7 @@
 #include "crash/capture/raise_check.h"
 #include "crash/capture/reporter_state.h"
 #include "crash/capture/thread_state.h"
+#include "crash/run/run_time_limit.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -100,6 +101,30 @@ const std::type_info& buildException(int signal, const siginfo_t* info, const uc
     }
 }
 
+// The class names of the signals' exceptions, without demangling (which allocates).
+const char* classNameOf(const std::type_info& type) {
+    constexpr struct {
+        const std::type_info* Type;
+        const char* Name;
+    } kNames[] = {
+        {&typeid(EStackOverflow), "EStackOverflow"},
+        {&typeid(EAccessViolation), "EAccessViolation"},
+        {&typeid(EBusError), "EBusError"},
+        {&typeid(EDivByZero), "EDivByZero"},
+        {&typeid(EIntOverflow), "EIntOverflow"},
+        {&typeid(EZeroDivide), "EZeroDivide"},
+        {&typeid(EOverflow), "EOverflow"},
+        {&typeid(EUnderflow), "EUnderflow"},
+        {&typeid(EInvalidOp), "EInvalidOp"},
+        {&typeid(EPrivilege), "EPrivilege"},
+        {&typeid(EIllegalInstruction), "EIllegalInstruction"},
+        {&typeid(EProgramAbort), "EProgramAbort"},
+    };
+    for (const auto& name : kNames)
+        if (*name.Type == type) return name.Name;
+    return "EExternal";
+}
+
 void restoreDefaultAndRaise(int signal) {
     struct sigaction fallback {};
     fallback.sa_handler = SIG_DFL;
@@ -139,14 +164,19 @@ void flushStandardOutput() {
 void RaiseSignalException(int signal, siginfo_t* info, void* rawContext) {
     const auto* context = static_cast<const ucontext_t*>(rawContext);
     const std::type_info& type = buildException(signal, info, context);
+    EExternal* exception = std::launder(reinterpret_cast<EExternal*>(signalException.Storage));
     TRaiseRequest request;
     request.Type = &type;
-    request.Object = std::launder(reinterpret_cast<EExternal*>(signalException.Storage));
+    request.Object = exception;
     request.Address = static_cast<std::uintptr_t>(context->uc_mcontext.gregs[REG_RIP]);
     request.StackPointer = static_cast<std::uintptr_t>(context->uc_mcontext.gregs[REG_RSP]);
     request.Hint = TRaiseHint::Unhandled;
     request.Context = context;
+    // The fault may have come with the allocator's lock held: a run that stops making
+    // progress is ended from outside.
+    ArmRunTimeLimit(classNameOf(type), exception->what(), request.Address, request.StackPointer);
     RaiseCheck(request);
+    DisarmRunTimeLimit();
 }
 
 void EndRaisingThread() {

@@ -201,6 +201,15 @@ struct CatchesAtStartAndEnd {
     }
 } catchesAtStartAndEnd;
 
+// Frees a block twice after a thread has run: the allocator then takes its lock for a free,
+// finds the corruption and aborts with the lock held.
+[[gnu::noinline]] void FreeTwice() {
+    std::thread([] {}).join();
+    void* volatile block = std::malloc(64 * 1024);
+    std::free(block);
+    std::free(block); // fault-line: heap-corruption
+}
+
 // A worker thread started through pthread_create, so that its exit code can be read.
 int runInThread(void (*body)()) {
     pthread_t thread;
@@ -413,6 +422,12 @@ int main(int argc, char** argv) {
          [] {
              announce("rethrow-caught-manager");
              RethrowCaughtAndReported();
+             return 0;
+         }},
+        {"heap-corruption",
+         [] {
+             announce("heap-corruption");
+             FreeTwice();
              return 0;
          }},
         {"caught-static",
