@@ -80,6 +80,7 @@ TRaiseClassification RaiseCheck(const TRaiseRequest& request) {
         }
     }
     me.InRaiseCheck.store(false);
+    if (ExternalSignalWaiting.load(std::memory_order_relaxed)) TakeUpExternalSignal();
     errno = savedErrno;
     return result;
 }

@@ -133,20 +133,6 @@ void restoreDefaultAndRaise(int signal) {
     raise(signal);
 }
 
-void onSignal(int signal, siginfo_t* info, void* context) {
-    TThreadState& me = ThisThread();
-    // A fault inside a guarded step of the reporter goes back to that step.
-    if (me.FaultRecovery) siglongjmp(*me.FaultRecovery, signal);
-    // A fault while this thread already reports one, or after the reporter stopped: the
-    // system's own action ends the process.
-    if (++me.SignalDepth > 1 || !Reporter().Active.load() || me.Excluded) {
-        restoreDefaultAndRaise(signal);
-        return;
-    }
-    RaiseSignalException(signal, info, context);
-    EndRaisingThread();
-}
-
 // Flushes standard output unless the fault came while it was locked.
 void flushStandardOutput() {
     if (ftrylockfile(stdout) == 0) {
@@ -159,7 +145,75 @@ void flushStandardOutput() {
     }
 }
 
+// A signal another process sent (kill): no fault of an instruction of this process, and
+// nothing to do with a guarded step of the reporter that may be running where it lands.
+bool sentByAnotherProcess(const siginfo_t* info) {
+    return info->si_code <= 0 && info->si_pid != getpid();
+}
+
+// The first such signal is reported once and then ends the process as it would have
+// without the reporter; any later one finds the process ending already.
+std::atomic<int> externalSignal{0};
+siginfo_t externalInfo;
+
+[[noreturn]] void reportExternalSignalAndEnd(int signal, siginfo_t* info, void* context) {
+    TThreadState& me = ThisThread();
+    ++me.SignalDepth;
+    ucontext_t here;
+    if (context == nullptr) {
+        getcontext(&here);
+        context = &here;
+    }
+    RaiseSignalException(signal, info, context);
+    flushStandardOutput();
+    restoreDefaultAndRaise(signal);
+    _exit(128 + signal); // a signal whose default action does not end the process
+}
+
+// Whether this thread can run a report now: not inside the reporter.
+bool freeForReport(TThreadState& me) {
+    return me.FaultRecovery == nullptr && !me.InReportRun && !me.InRaiseCheck.load() && me.SignalDepth == 0 &&
+           !me.Excluded;
+}
+
+void onSignal(int signal, siginfo_t* info, void* context) {
+    TThreadState& me = ThisThread();
+    if (sentByAnotherProcess(info)) {
+        int none = 0;
+        if (!externalSignal.compare_exchange_strong(none, signal)) return;
+        if (!Reporter().Active.load()) {
+            restoreDefaultAndRaise(signal);
+            return;
+        }
+        if (freeForReport(me)) reportExternalSignalAndEnd(signal, info, context);
+        // Busy in the reporter: the first thread back out of it reports the signal.
+        externalInfo = *info;
+        ExternalSignalWaiting.store(true);
+        return;
+    }
+    // A fault inside a guarded step of the reporter goes back to that step.
+    if (me.FaultRecovery) siglongjmp(*me.FaultRecovery, signal);
+    // A fault while this thread already reports one, or after the reporter stopped: the
+    // system's own action ends the process.
+    if (++me.SignalDepth > 1 || !Reporter().Active.load() || me.Excluded) {
+        restoreDefaultAndRaise(signal);
+        return;
+    }
+    RaiseSignalException(signal, info, context);
+    EndRaisingThread();
+}
+
 } // namespace
+
+std::atomic<bool> ExternalSignalWaiting{false};
+
+void TakeUpExternalSignal() {
+    TThreadState& me = ThisThread();
+    if (!freeForReport(me)) return;
+    bool waiting = true;
+    if (!ExternalSignalWaiting.compare_exchange_strong(waiting, false)) return;
+    reportExternalSignalAndEnd(externalSignal.load(), &externalInfo, nullptr);
+}
 
 void RaiseSignalException(int signal, siginfo_t* info, void* rawContext) {
     const auto* context = static_cast<const ucontext_t*>(rawContext);

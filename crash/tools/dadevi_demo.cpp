@@ -29,6 +29,7 @@
 
 #include <atomic>
 #include <barrier>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -208,6 +209,39 @@ struct CatchesAtStartAndEnd {
     void* volatile block = std::malloc(64 * 1024);
     std::free(block);
     std::free(block); // fault-line: heap-corruption
+}
+
+[[noreturn]] void ThrowAndCatchForEver() {
+    for (;;) {
+        try {
+            throw std::runtime_error("Thrown and caught in a loop");
+        } catch (const std::exception&) {
+        }
+    }
+}
+
+// Six threads throw and catch in a loop while another process sends four SIGABRTs. The
+// main thread blocks the signal, so that it reaches the throwing threads, often inside the
+// reporter's raise check.
+[[noreturn]] void KilledFromOutside() {
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 6; ++i)
+        threads.emplace_back(ThrowAndCatchForEver);
+    sigset_t abort;
+    sigemptyset(&abort);
+    sigaddset(&abort, SIGABRT);
+    pthread_sigmask(SIG_BLOCK, &abort, nullptr);
+    if (fork() == 0) {
+        const pid_t parent = getppid();
+        const timespec pause{0, 50'000'000};
+        for (int i = 0; i < 4; ++i) {
+            nanosleep(&pause, nullptr);
+            kill(parent, SIGABRT);
+        }
+        _exit(0);
+    }
+    for (;;)
+        pause();
 }
 
 // A worker thread started through pthread_create, so that its exit code can be read.
@@ -428,6 +462,12 @@ int main(int argc, char** argv) {
          [] {
              announce("heap-corruption");
              FreeTwice();
+             return 0;
+         }},
+        {"killed-from-outside",
+         [] {
+             announce("killed-from-outside");
+             KilledFromOutside();
              return 0;
          }},
         {"caught-static",

@@ -152,6 +152,21 @@ TEST(DemoFaults, ExceptionsCaughtWhileUnitsStartAndEndAreNotReported) {
     EXPECT_EQ(result.ExitCode, 0);
 }
 
+// Another process sends four SIGABRTs while six threads throw and catch in a loop, so the
+// signals often land inside the reporter's raise check.
+TEST(DemoFaults, ASignalFromAnotherProcessIsReportedOnceAndEndsTheProcessAsItWould) {
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        SCOPED_TRACE("attempt " + std::to_string(attempt));
+        const ChildResult result = runDemo("killed-from-outside");
+        ASSERT_FALSE(result.TimedOut) << result.Output;
+        EXPECT_EQ(result.Signal, SIGABRT) << result.Output;
+        const std::vector<RunRecord> events = RecordsOf(result.Output, "EVENT");
+        ASSERT_EQ(events.size(), 1u) << result.Output;
+        EXPECT_EQ(events[0].Values.at("class"), "EProgramAbort");
+        if (HasFailure()) break;
+    }
+}
+
 TEST(DemoFaults, ExceptionOrFaultInsideAnEventHandlerIsSwallowed) {
     for (const auto& [fault, said] : {std::pair{"in-event-handler", "HANDLER-THROWS"},
                                       std::pair{"fault-in-event-handler", "HANDLER-FAULTS"}}) {
