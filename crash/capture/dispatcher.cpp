@@ -112,5 +112,6 @@ bool DispatchException(TDispatchRequest& request) {
         RunGuarded([&] { result = ReportRunFunction(run); });
     }
     me.InReportRun = false;
+    if (ExternalSignalWaiting.load(std::memory_order_relaxed)) TakeUpExternalSignal();
     return result;
 }

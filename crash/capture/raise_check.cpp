@@ -31,11 +31,10 @@ TRaiseClassification classify(const TRaiseRequest& request, TThreadState& me) {
         result.Handled = true;
         return result;
     }
+    // Static initialisers and destructors run under no guard of the run-time here: a
+    // catching frame met while units start or end is the program's own, so the exception
+    // counts as handled then too.
     result = search.Result;
-    // While units are initialised or finalised, the one outermost handler is the program's
-    // own start-up or shut-down guard, not a handler of this exception.
-    const bool outsideMain = !state.UnitsInitialised.load() || state.FinalisationBegun.load();
-    if (outsideMain && result.CatchingFrames == 1) result.Handled = false;
     state.HandledCache.Add(key, result);
     return result;
 }
@@ -81,6 +80,7 @@ TRaiseClassification RaiseCheck(const TRaiseRequest& request) {
         }
     }
     me.InRaiseCheck.store(false);
+    if (ExternalSignalWaiting.load(std::memory_order_relaxed)) TakeUpExternalSignal();
     errno = savedErrno;
     return result;
 }

@@ -23,10 +23,17 @@ void NoteThrowSite(std::uintptr_t returnAddress, std::uintptr_t stackPointer) {
     TThreadState& me = ThisThread();
     me.PendingThrowAddress = returnAddress;
     me.PendingThrowStack = stackPointer;
+    me.CheckedRethrow = nullptr;
 }
 
 void OnUnwinderRaise(_Unwind_Exception* exception, std::uintptr_t callerAddress, std::uintptr_t callerStack) {
     TThreadState& me = ThisThread();
+    // The unwinder's own raise of a rethrow already checked, from inside the unwinder: its
+    // place and frames are the unwinder's, not the program's.
+    if (me.CheckedRethrow == exception) {
+        me.CheckedRethrow = nullptr;
+        return;
+    }
     TRaiseRequest request;
     if (me.PendingThrowAddress != 0) {
         request.RaisingFrame = me.PendingThrowAddress;
@@ -43,4 +50,10 @@ void OnUnwinderRaise(_Unwind_Exception* exception, std::uintptr_t callerAddress,
     request.Object = thrown.Object;
     request.Unwind = exception;
     RaiseCheck(request);
+}
+
+void OnUnwinderRethrow(_Unwind_Exception* exception, std::uintptr_t callerAddress,
+                       std::uintptr_t callerStack) {
+    OnUnwinderRaise(exception, callerAddress, callerStack);
+    ThisThread().CheckedRethrow = exception;
 }

@@ -13,3 +13,8 @@ void NoteThrowSite(std::uintptr_t returnAddress, std::uintptr_t stackPointer);
 // The unwinder is asked to raise an exception; the caller's return address and stack pointer
 // stand for the raise site when no throw statement was noted just before.
 void OnUnwinderRaise(_Unwind_Exception* exception, std::uintptr_t callerAddress, std::uintptr_t callerStack);
+
+// The unwinder is asked to raise a caught exception again. It is checked here, where the
+// rethrow's place is known; the raise the unwinder makes for it next is not checked again.
+void OnUnwinderRethrow(_Unwind_Exception* exception, std::uintptr_t callerAddress,
+                       std::uintptr_t callerStack);

@@ -4,6 +4,7 @@
 #include "crash/capture/raise_check.h"
 #include "crash/capture/reporter_state.h"
 #include "crash/capture/thread_state.h"
+#include "crash/run/run_time_limit.h"
 #include "crash/trace/memory_map.h"
 
 #include <cinttypes>
@@ -11,6 +12,7 @@
 #include <new>
 #include <sys/mman.h>
 #include <sys/syscall.h>
+#include <type_traits>
 #include <ucontext.h>
 #include <unistd.h>
 
@@ -23,17 +25,20 @@ constexpr std::size_t kGuardSize = 4096;
 constexpr std::uintptr_t kStackOverflowReach = 64 * 1024;
 
 // The exception object of a fault lives in the faulting thread until its report is done.
-union SignalException {
-    SignalException() {}
-    ~SignalException() {}
-    EExternal Object;
-    unsigned char Storage[sizeof(EExternal)];
+// Plain bytes: a thread-local object with a destructor registers that destructor, with an
+// allocation, on its first use in each thread, and a fault may come while the allocator's
+// lock is held (a corrupted heap aborts inside the allocator).
+struct SignalException {
+    alignas(EExternal) unsigned char Storage[sizeof(EExternal)];
 };
+static_assert(std::is_trivially_destructible_v<SignalException>);
 thread_local SignalException signalException __attribute__((tls_model("initial-exec")));
 
 template <typename Class>
-void makeException(int signal, const siginfo_t* info, std::uintptr_t faultAddress, const char* message) {
-    new (&signalException.Object) Class(signal, info->si_code, faultAddress, message);
+EExternal* makeException(int signal, const siginfo_t* info, std::uintptr_t faultAddress,
+                         const char* message) {
+    static_assert(sizeof(Class) <= sizeof(SignalException::Storage) && alignof(Class) <= alignof(EExternal));
+    return new (signalException.Storage) Class(signal, info->si_code, faultAddress, message);
 }
 
 // Builds the object for the signal; returns its dynamic type.
@@ -106,26 +111,36 @@ const std::type_info& buildException(int signal, const siginfo_t* info, const uc
     }
 }
 
+// The class names of the signals' exceptions, without demangling (which allocates).
+const char* classNameOf(const std::type_info& type) {
+    constexpr struct {
+        const std::type_info* Type;
+        const char* Name;
+    } kNames[] = {
+        {&typeid(EStackOverflow), "EStackOverflow"},
+        {&typeid(EAccessViolation), "EAccessViolation"},
+        {&typeid(EBusError), "EBusError"},
+        {&typeid(EDivByZero), "EDivByZero"},
+        {&typeid(EIntOverflow), "EIntOverflow"},
+        {&typeid(EZeroDivide), "EZeroDivide"},
+        {&typeid(EOverflow), "EOverflow"},
+        {&typeid(EUnderflow), "EUnderflow"},
+        {&typeid(EInvalidOp), "EInvalidOp"},
+        {&typeid(EPrivilege), "EPrivilege"},
+        {&typeid(EIllegalInstruction), "EIllegalInstruction"},
+        {&typeid(EProgramAbort), "EProgramAbort"},
+    };
+    for (const auto& name : kNames)
+        if (*name.Type == type) return name.Name;
+    return "EExternal";
+}
+
 void restoreDefaultAndRaise(int signal) {
     struct sigaction fallback {};
     fallback.sa_handler = SIG_DFL;
     sigemptyset(&fallback.sa_mask);
     sigaction(signal, &fallback, nullptr);
     raise(signal);
-}
-
-void onSignal(int signal, siginfo_t* info, void* context) {
-    TThreadState& me = ThisThread();
-    // A fault inside a guarded step of the reporter goes back to that step.
-    if (me.FaultRecovery) siglongjmp(*me.FaultRecovery, signal);
-    // A fault while this thread already reports one, or after the reporter stopped: the
-    // system's own action ends the process.
-    if (++me.SignalDepth > 1 || !Reporter().Active.load() || me.Excluded) {
-        restoreDefaultAndRaise(signal);
-        return;
-    }
-    RaiseSignalException(signal, info, context);
-    EndRaisingThread();
 }
 
 // Flushes standard output unless the fault came while it was locked.
@@ -140,19 +155,92 @@ void flushStandardOutput() {
     }
 }
 
+// A signal another process sent (kill): no fault of an instruction of this process, and
+// nothing to do with a guarded step of the reporter that may be running where it lands.
+bool sentByAnotherProcess(const siginfo_t* info) {
+    return info->si_code <= 0 && info->si_pid != getpid();
+}
+
+// The first such signal is reported once and then ends the process as it would have
+// without the reporter; any later one finds the process ending already.
+std::atomic<int> externalSignal{0};
+siginfo_t externalInfo;
+
+[[noreturn]] void reportExternalSignalAndEnd(int signal, siginfo_t* info, void* context) {
+    TThreadState& me = ThisThread();
+    ++me.SignalDepth;
+    ucontext_t here;
+    if (context == nullptr) {
+        getcontext(&here);
+        context = &here;
+    }
+    RaiseSignalException(signal, info, context);
+    flushStandardOutput();
+    restoreDefaultAndRaise(signal);
+    _exit(128 + signal); // a signal whose default action does not end the process
+}
+
+// Whether this thread can run a report now: not inside the reporter.
+bool freeForReport(TThreadState& me) {
+    return me.FaultRecovery == nullptr && !me.InReportRun && !me.InRaiseCheck.load() && me.SignalDepth == 0 &&
+           !me.Excluded;
+}
+
+void onSignal(int signal, siginfo_t* info, void* context) {
+    TThreadState& me = ThisThread();
+    if (sentByAnotherProcess(info)) {
+        int none = 0;
+        if (!externalSignal.compare_exchange_strong(none, signal)) return;
+        if (!Reporter().Active.load()) {
+            restoreDefaultAndRaise(signal);
+            return;
+        }
+        if (freeForReport(me)) reportExternalSignalAndEnd(signal, info, context);
+        // Busy in the reporter: the first thread back out of it reports the signal.
+        externalInfo = *info;
+        ExternalSignalWaiting.store(true);
+        return;
+    }
+    // A fault inside a guarded step of the reporter goes back to that step.
+    if (me.FaultRecovery) siglongjmp(*me.FaultRecovery, signal);
+    // A fault while this thread already reports one, or after the reporter stopped: the
+    // system's own action ends the process.
+    if (++me.SignalDepth > 1 || !Reporter().Active.load() || me.Excluded) {
+        restoreDefaultAndRaise(signal);
+        return;
+    }
+    RaiseSignalException(signal, info, context);
+    EndRaisingThread();
+}
+
 } // namespace
+
+std::atomic<bool> ExternalSignalWaiting{false};
+
+void TakeUpExternalSignal() {
+    TThreadState& me = ThisThread();
+    if (!freeForReport(me)) return;
+    bool waiting = true;
+    if (!ExternalSignalWaiting.compare_exchange_strong(waiting, false)) return;
+    reportExternalSignalAndEnd(externalSignal.load(), &externalInfo, nullptr);
+}
 
 void RaiseSignalException(int signal, siginfo_t* info, void* rawContext) {
     const auto* context = static_cast<const ucontext_t*>(rawContext);
     const std::type_info& type = buildException(signal, info, context);
+    EExternal* exception = std::launder(reinterpret_cast<EExternal*>(signalException.Storage));
     TRaiseRequest request;
     request.Type = &type;
-    request.Object = &signalException.Object;
+    request.Object = exception;
     request.Address = static_cast<std::uintptr_t>(context->uc_mcontext.gregs[REG_RIP]);
     request.StackPointer = static_cast<std::uintptr_t>(context->uc_mcontext.gregs[REG_RSP]);
     request.Hint = TRaiseHint::Unhandled;
     request.Context = context;
+    // The fault may have come with the allocator's lock held: a run that stops making
+    // progress is ended from outside.
+    ArmRunTimeLimit(classNameOf(type), exception->what(), request.Address, request.StackPointer);
     RaiseCheck(request);
+    DisarmRunTimeLimit();
 }
 
 void EndRaisingThread() {

@@ -6,8 +6,11 @@
 #include "crash/capture/signal_hooks.h"
 #include "crash/capture/terminate_hook.h"
 #include "crash/capture/thread_state.h"
+#include "crash/log/unresolved_reports.h"
 #include "crash/options/options_section.h"
 #include "crash/run/freeze_watch.h"
+#include "crash/run/run_options.h"
+#include "crash/run/run_time_limit.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -90,7 +93,14 @@ void StartReporter() {
             std::atexit(onExit); // the first registered: runs after every other finalisation
         });
         state.Active.store(true);
+        startupStep("RunTimeLimit", [] { StartRunTimeLimit(); });
         if (state.MainOptions.FreezeWatchEnabled) startupStep("FreezeWatch", [] { StartFreezeThread(); });
+        startupStep("UnresolvedReports", [&] {
+            const TDadeviModuleOptions& options = state.MainOptions;
+            if (options.LogEnabled)
+                CompleteUnresolvedReports(RunLogFileName(options), ReportSettingsOf(options, false),
+                                          state.Modules);
+        });
     } catch (const std::exception& error) {
         state.Active.store(false);
         std::fprintf(stderr, "%s\n", error.what());

@@ -34,6 +34,8 @@ struct TThreadState {
     // Handed from the throw hook to the unwinder hook: the throw site and its stack pointer.
     std::uintptr_t PendingThrowAddress{};
     std::uintptr_t PendingThrowStack{};
+    // A rethrow checked on its way into the unwinder: the raise it makes next is the same.
+    const void* CheckedRethrow{};
 
     // The thread's stack, found once.
     std::uintptr_t StackLow{};
@@ -49,6 +51,11 @@ struct TThreadState {
 };
 
 TThreadState& ThisThread();
+
+// A signal that another process sent while the thread it reached was busy in the reporter
+// waits here; the first thread back out of the reporter reports it (crash/capture/signal_hooks.h).
+extern std::atomic<bool> ExternalSignalWaiting;
+void TakeUpExternalSignal();
 
 // Runs a step of the reporter that must not take the program down: an exception escaping it
 // is swallowed, and a fault (a signal) inside it returns here. False when it failed.
@@ -72,6 +79,7 @@ template <typename Step> bool RunGuarded(Step&& step) noexcept {
         // On purpose: failures of the reporter's own steps never reach the program.
     }
     me.FaultRecovery = outer;
+    if (outer == nullptr && ExternalSignalWaiting.load(std::memory_order_relaxed)) TakeUpExternalSignal();
     return done;
 }
 

@@ -63,8 +63,8 @@ _Unwind_Reason_Code _Unwind_RaiseException(_Unwind_Exception* exception) {
 // cancellation) continues here too and is no raise.
 _Unwind_Reason_Code _Unwind_Resume_or_Rethrow(_Unwind_Exception* exception) {
     if (exception->private_1 == 0)
-        OnUnwinderRaise(exception, reinterpret_cast<std::uintptr_t>(__builtin_return_address(0)),
-                        callerStack(__builtin_frame_address(0)));
+        OnUnwinderRethrow(exception, reinterpret_cast<std::uintptr_t>(__builtin_return_address(0)),
+                          callerStack(__builtin_frame_address(0)));
     return nextDefinition(realResumeOrRethrow, "_Unwind_Resume_or_Rethrow")(exception);
 }
 }

@@ -7,5 +7,6 @@ list(APPEND DADEVI_SOURCES
     log/log_lock.cpp
     log/log_rules.cpp
     log/screenshot_with_qt.cpp
+    log/unresolved_reports.cpp
     log/xml_copy.cpp
 )

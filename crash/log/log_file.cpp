@@ -113,6 +113,10 @@ void TLogFile::Delete(std::size_t index) {
     if (index < Reports_.size()) Reports_.erase(Reports_.begin() + index);
 }
 
+void TLogFile::Replace(std::size_t index, std::string_view reportText) {
+    if (index < Reports_.size()) Reports_[index] = storedForm(reportText);
+}
+
 int TLogFile::FindByItem(std::string_view number, std::string_view value) const {
     const std::string written = EncodeItemValue(value);
     for (std::size_t i = 0; i < Reports_.size(); ++i)

@@ -34,6 +34,8 @@ public:
     // Drops the oldest reports so that, with the new one, maxReports remain (at least one).
     void Add(std::string_view reportText, int maxReports);
     void Delete(std::size_t index);
+    // Puts a new text in place of a stored report.
+    void Replace(std::size_t index, std::string_view reportText);
 
     // The index of the report whose item holds value (compared as the item writes it), -1
     // when none. An item is named by its number ("2.7") or by what it is; a report without

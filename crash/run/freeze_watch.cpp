@@ -15,6 +15,7 @@
 #include <QWidget>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <memory>
 #include <pthread.h>
 #include <thread>
@@ -119,6 +120,12 @@ void reportFrozenMainThread() {
 void* watchMain(void*) {
     TThreadState& me = ThisThread();
     me.Excluded = true;
+    // A signal sent to the process is for a thread of the program to report, not this one.
+    sigset_t sent;
+    sigemptyset(&sent);
+    for (int signal : {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL})
+        sigaddset(&sent, signal);
+    pthread_sigmask(SIG_BLOCK, &sent, nullptr);
     gWatch.ThreadId.store(me.Id);
     const long timeoutMs = std::max(1, Reporter().MainOptions.FreezeTimeoutSeconds) * 1000L;
     long idleMs = 0;

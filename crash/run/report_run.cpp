@@ -14,6 +14,7 @@
 #include "crash/run/report_run_context.h"
 #include "crash/run/run_call_stacks.h"
 #include "crash/run/run_options.h"
+#include "crash/run/run_time_limit.h"
 #include "crash/run/termination.h"
 
 #include <atomic>
@@ -36,6 +37,7 @@ public:
     explicit TRunSteps(std::uintptr_t exceptionAddress) : ExceptionAddress_(exceptionAddress) {}
 
     template <typename Step> void operator()(int number, Step&& step) {
+        NoteRunProgress();
         if (FailedStep_ != 0) return;
         std::string message;
         const bool done = RunGuarded([&] {

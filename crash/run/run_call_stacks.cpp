@@ -4,6 +4,7 @@
 #include "crash/report/report_id.h"
 #include "crash/run/freeze_watch.h"
 #include "crash/run/report_inputs.h"
+#include "crash/run/run_time_limit.h"
 #include "crash/trace/trace.h"
 
 #include <QThread>
@@ -67,7 +68,7 @@ bool selectedForPausing(const TDadeviModuleOptions& options, const TDadeviThread
 } // namespace
 
 bool IsReporterThread(pid_t threadId) {
-    return threadId == gettid() || threadId == FreezeThreadId();
+    return threadId == gettid() || threadId == FreezeThreadId() || threadId == RunTimeLimitThreadId();
 }
 
 void TraceRaisingThread(TReportRunContext& run) {

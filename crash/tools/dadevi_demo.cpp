@@ -29,8 +29,10 @@
 
 #include <atomic>
 #include <barrier>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <pthread.h>
@@ -120,6 +122,28 @@ void printRecord(const char* kind, TDadeviExceptionRecord& record) {
     throw std::runtime_error("[SafeCall Exception]: already reported once");
 }
 
+// A caught exception rethrown with nothing left to catch it.
+[[gnu::noinline]] void RethrowUncaught() {
+    try {
+        throw std::runtime_error("Rethrown by the demo");
+    } catch (...) {
+        throw; // fault-line: rethrow-uncaught
+    }
+}
+
+// A rethrow caught further out and handed to the reporter by the program.
+[[gnu::noinline]] void RethrowCaughtAndReported() {
+    try {
+        try {
+            throw std::logic_error("Rethrown and reported by the demo");
+        } catch (...) {
+            throw; // fault-line: rethrow-caught-manager
+        }
+    } catch (const std::exception&) {
+        ExceptionManager(nullptr, nullptr, 0, nullptr);
+    }
+}
+
 int* volatile nowhere = nullptr;
 volatile int zero = 0;
 volatile int sink = 0;
@@ -146,6 +170,78 @@ volatile bool keepRecursing = true;
     frame[0] = static_cast<char>(depth);
     if (!keepRecursing) return 0;
     return OverflowStack(depth + 1) + frame[0];
+}
+
+// The fault "caught-static" throws and catches in a static initialiser and a static
+// destructor. They run outside main, so they look for the fault on the command line.
+bool chosenOnCommandLine(const std::string& fault) {
+    std::FILE* file = std::fopen("/proc/self/cmdline", "rb");
+    if (!file) return false;
+    char arguments[256] = {};
+    const std::size_t size = std::fread(arguments, 1, sizeof arguments - 1, file);
+    std::fclose(file);
+    const std::size_t first = std::strlen(arguments) + 1;
+    return first < size && fault == arguments + first;
+}
+
+[[gnu::noinline]] void ParseAWrongNumber(const char* when) {
+    try {
+        sink = std::stoi("not a number"); // fault-line: caught-static
+    } catch (const std::invalid_argument&) {
+        printLine(std::string("CAUGHT\twhen=") + when);
+    }
+}
+
+struct CatchesAtStartAndEnd {
+    const bool chosen = chosenOnCommandLine("caught-static");
+    CatchesAtStartAndEnd() {
+        if (chosen) ParseAWrongNumber("start");
+    }
+    ~CatchesAtStartAndEnd() {
+        if (chosen) ParseAWrongNumber("end");
+    }
+} catchesAtStartAndEnd;
+
+// Frees a block twice after a thread has run: the allocator then takes its lock for a free,
+// finds the corruption and aborts with the lock held.
+[[gnu::noinline]] void FreeTwice() {
+    std::thread([] {}).join();
+    void* volatile block = std::malloc(64 * 1024);
+    std::free(block);
+    std::free(block); // fault-line: heap-corruption
+}
+
+[[noreturn]] void ThrowAndCatchForEver() {
+    for (;;) {
+        try {
+            throw std::runtime_error("Thrown and caught in a loop");
+        } catch (const std::exception&) {
+        }
+    }
+}
+
+// Six threads throw and catch in a loop while another process sends four SIGABRTs. The
+// main thread blocks the signal, so that it reaches the throwing threads, often inside the
+// reporter's raise check.
+[[noreturn]] void KilledFromOutside() {
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 6; ++i)
+        threads.emplace_back(ThrowAndCatchForEver);
+    sigset_t abort;
+    sigemptyset(&abort);
+    sigaddset(&abort, SIGABRT);
+    pthread_sigmask(SIG_BLOCK, &abort, nullptr);
+    if (fork() == 0) {
+        const pid_t parent = getppid();
+        const timespec pause{0, 50'000'000};
+        for (int i = 0; i < 4; ++i) {
+            nanosleep(&pause, nullptr);
+            kill(parent, SIGABRT);
+        }
+        _exit(0);
+    }
+    for (;;)
+        pause();
 }
 
 // A worker thread started through pthread_create, so that its exit code can be read.
@@ -349,6 +445,35 @@ int main(int argc, char** argv) {
          [] {
              announce("eabort");
              RaiseAbortException();
+             return 0;
+         }},
+        {"rethrow-uncaught",
+         [] {
+             announce("rethrow-uncaught");
+             RethrowUncaught();
+             return 0;
+         }},
+        {"rethrow-caught-manager",
+         [] {
+             announce("rethrow-caught-manager");
+             RethrowCaughtAndReported();
+             return 0;
+         }},
+        {"heap-corruption",
+         [] {
+             announce("heap-corruption");
+             FreeTwice();
+             return 0;
+         }},
+        {"killed-from-outside",
+         [] {
+             announce("killed-from-outside");
+             KilledFromOutside();
+             return 0;
+         }},
+        {"caught-static",
+         [] {
+             announce("caught-static");
              return 0;
          }},
         {"safecall-prefixed",

@@ -41,6 +41,8 @@ struct FaultCase {
     bool WorkerThread; // raised in a thread that then ends with exit code 1
     std::string Procedure;
     std::string Marker; // the marked line must be among the first entries; empty: the procedure only
+    bool MarkerFirst =
+        false; // the stack starts right at the marked line: no frame of the reporter or unwinder
 };
 
 void PrintTo(const FaultCase& c, std::ostream* out) {
@@ -88,6 +90,12 @@ TEST_P(DemoFault, IsCapturedOnceInItsThreadWithItsSourceLine) {
     }
     EXPECT_TRUE(found) << expected.Procedure << " line " << line << " not among the first entries:\n"
                        << result.Output;
+    if (expected.MarkerFirst) {
+        const std::vector<RunRecord> stack = RecordsOf(records, "STACK");
+        ASSERT_FALSE(stack.empty());
+        EXPECT_EQ(stack[0].Values.at("module"), "dadevi-demo") << result.Output;
+        EXPECT_EQ(stack[0].Values.at("line"), std::to_string(line)) << result.Output;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -118,6 +126,13 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"framework-thread", 1, "unhandled", "std::runtime_error", 1, false, "RaiseUncaught",
                   "uncaught"},
         FaultCase{"eabort", 0, "", "", 1, false, "", ""},
+        // One raise, one check: the unwinder raises a rethrow once more from inside itself.
+        FaultCase{"rethrow-uncaught", 1, "unhandled", "std::runtime_error", 1, false, "RethrowUncaught",
+                  "rethrow-uncaught", true},
+        FaultCase{"rethrow-caught-manager", 1, "handled", "std::logic_error", 0, false,
+                  "RethrowCaughtAndReported", "rethrow-caught-manager", true},
+        // Caught in a static initialiser and a static destructor: no crash at all.
+        FaultCase{"caught-static", 0, "", "", 0, false, "", ""},
         // Reported: KeepSafeCallPrefixed is on by default.
         FaultCase{"safecall-prefixed", 1, "unhandled", "std::runtime_error", 1, false,
                   "RaiseSafeCallPrefixed", ""}),
@@ -126,6 +141,31 @@ INSTANTIATE_TEST_SUITE_P(
         std::replace(name.begin(), name.end(), '-', '_');
         return name;
     });
+
+TEST(DemoFaults, ExceptionsCaughtWhileUnitsStartAndEndAreNotReported) {
+    const ChildResult result = runDemo("caught-static");
+    const std::vector<RunRecord> caught = RecordsOf(result.Output, "CAUGHT");
+    ASSERT_EQ(caught.size(), 2u) << result.Output;
+    EXPECT_EQ(caught[0].Values.at("when"), "start");
+    EXPECT_EQ(caught[1].Values.at("when"), "end");
+    EXPECT_TRUE(RecordsOf(result.Output, "EVENT").empty()) << result.Output;
+    EXPECT_EQ(result.ExitCode, 0);
+}
+
+// Another process sends four SIGABRTs while six threads throw and catch in a loop, so the
+// signals often land inside the reporter's raise check.
+TEST(DemoFaults, ASignalFromAnotherProcessIsReportedOnceAndEndsTheProcessAsItWould) {
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        SCOPED_TRACE("attempt " + std::to_string(attempt));
+        const ChildResult result = runDemo("killed-from-outside");
+        ASSERT_FALSE(result.TimedOut) << result.Output;
+        EXPECT_EQ(result.Signal, SIGABRT) << result.Output;
+        const std::vector<RunRecord> events = RecordsOf(result.Output, "EVENT");
+        ASSERT_EQ(events.size(), 1u) << result.Output;
+        EXPECT_EQ(events[0].Values.at("class"), "EProgramAbort");
+        if (HasFailure()) break;
+    }
+}
 
 TEST(DemoFaults, ExceptionOrFaultInsideAnEventHandlerIsSwallowed) {
     for (const auto& [fault, said] : {std::pair{"in-event-handler", "HANDLER-THROWS"},

@@ -124,6 +124,40 @@ INSTANTIATE_TEST_SUITE_P(
                                 "Filter.0.DialogOverride=2", "Filter.0.CustomMessage=Something went wrong"},
                                "Something went wrong"}));
 
+// A double free after a thread has run: the allocator aborts holding its lock and the run
+// hangs at its first allocation. The time limit ends the process with a short report, and
+// the next start of the program resolves it.
+TEST_F(DemoReports, ACorruptedHeapEndsWithAShortReportThatTheNextStartCompletes) {
+    setenv("DADEVI_RUN_TIME_LIMIT_MS", "500", 1);
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        SCOPED_TRACE("attempt " + std::to_string(attempt));
+        std::filesystem::remove(logFile_);
+        const ChildResult result = RunChild({program_, "heap-corruption"}, std::chrono::seconds(10));
+        ASSERT_FALSE(result.TimedOut) << "the process hangs:\n" << result.Output;
+        EXPECT_EQ(result.ExitCode, 1);
+        const std::vector<std::string> reports = StoredReports(logFile_);
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(item(reports[0], "2.2"), "EProgramAbort");
+        EXPECT_EQ(item(reports[0], "2.6"), "Unresolved");
+        if (HasFailure()) break;
+    }
+    unsetenv("DADEVI_RUN_TIME_LIMIT_MS");
+
+    EXPECT_EQ(runDemo("caught").ExitCode, 0);
+    const std::vector<std::string> reports = StoredReports(logFile_);
+    ASSERT_EQ(reports.size(), 1u);
+    const std::string& report = reports[0];
+    EXPECT_EQ(item(report, "2.6"), "New");
+    EXPECT_EQ(item(report, "2.4").size(), 4u) << "the report ID of the resolved stack";
+    const std::size_t freeTwice = report.find("|FreeTwice ");
+    ASSERT_NE(freeTwice, std::string::npos) << report;
+    const std::size_t rowStart = report.rfind("\r\n", freeTwice);
+    const std::string row = report.substr(rowStart, report.find("\r\n", freeTwice) - rowStart);
+    EXPECT_NE(row.find("|dadevi-demo"), std::string::npos) << row;
+    EXPECT_NE(row.find("|dadevi_demo.cpp"), std::string::npos) << row;
+    EXPECT_FALSE(std::filesystem::exists(logFile_ + ".unresolved")) << "the marker goes once done";
+}
+
 TEST_F(DemoReports, ConsoleOutputModeWritesTheReportToStandardOutput) {
     setOptions({"DialogKind=1"});
     const ChildResult result = runDemo("manager-call"); // ExceptionManager with output mode 0
