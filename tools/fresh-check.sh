@@ -47,8 +47,11 @@ tidy() {
     done
     if [ "$keep" = yes ]; then
         echo "the tree stays in $tree; logs in $logs"
+    elif grep -qF " $tree/" /proc/mounts; then
+        # Deleting through a mount left in place would delete this machine's /dev.
+        echo "the tree $tree still has mounts; it is left in place" >&2
     else
-        rm -rf "$tree"
+        rm -rf --one-file-system "$tree"
         echo "logs in $logs"
     fi
     if [ "$stopped_outside" = yes ]; then
