@@ -3,6 +3,7 @@
 #include "crash/log/unresolved_reports.h"
 #include "crash/report/log_item.h"
 #include "crash/report/text_table.h"
+#include "crash/trace/memory_map.h"
 #include "crash/trace/trace.h"
 
 #include <fcntl.h>
@@ -69,13 +70,6 @@ private:
     std::size_t Used_ = 0;
 };
 
-struct TMapsLine {
-    std::uintptr_t Begin = 0;
-    std::uintptr_t End = 0;
-    const char* Path = nullptr; // null for an anonymous mapping
-    std::size_t PathLength = 0;
-};
-
 std::size_t gMapsSize = 0;
 
 void readMaps() {
@@ -90,40 +84,17 @@ void readMaps() {
     syscall(SYS_close, fd);
 }
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
 // The line of gMaps starting at `at`; `at` moves to the next one. False at the end.
 bool nextMapsLine(std::size_t& at, TMapsLine& line) {
-    if (at >= gMapsSize) return false;
-    std::size_t end = at;
-    while (end < gMapsSize && gMaps[end] != '\n')
-        ++end;
-    line = TMapsLine();
-    std::size_t i = at;
-    for (; i < end && hexDigit(gMaps[i]) >= 0; ++i)
-        line.Begin = line.Begin * 16 + static_cast<std::uintptr_t>(hexDigit(gMaps[i]));
-    if (i < end && gMaps[i] == '-') ++i;
-    for (; i < end && hexDigit(gMaps[i]) >= 0; ++i)
-        line.End = line.End * 16 + static_cast<std::uintptr_t>(hexDigit(gMaps[i]));
-    // perms, offset, device and inode come before the path.
-    for (int field = 0; field < 4 && i < end; ++field) {
-        while (i < end && gMaps[i] == ' ')
-            ++i;
-        while (i < end && gMaps[i] != ' ')
-            ++i;
+    while (at < gMapsSize) {
+        std::size_t end = at;
+        while (end < gMapsSize && gMaps[end] != '\n')
+            ++end;
+        const bool parsed = ParseMapsLine(gMaps + at, end - at, line);
+        at = end + 1;
+        if (parsed) return true;
     }
-    while (i < end && gMaps[i] == ' ')
-        ++i;
-    if (i < end && gMaps[i] == '/') {
-        line.Path = gMaps + i;
-        line.PathLength = end - i;
-    }
-    at = end + 1;
-    return true;
+    return false;
 }
 
 bool samePath(const TMapsLine& a, const TMapsLine& b) {

@@ -67,18 +67,14 @@ bool ReadMemoryMap(bool (*visit)(const TMapping& mapping, void* context), void* 
     return true;
 }
 
-namespace {
-
-// One line of /proc/self/maps: "begin-end perms offset dev inode     path".
-bool lineHoldsAddress(const char* line, std::size_t length, std::uintptr_t address, const char** path) {
-    std::uintptr_t begin = 0, end = 0;
+bool ParseMapsLine(const char* line, std::size_t length, TMapsLine& parsed) {
+    parsed = TMapsLine();
     std::size_t i = 0;
     for (; i < length && HexDigit(line[i]) >= 0; ++i)
-        begin = begin * 16 + HexDigit(line[i]);
-    if (i >= length || line[i++] != '-') return false;
+        parsed.Begin = parsed.Begin * 16 + static_cast<std::uintptr_t>(HexDigit(line[i]));
+    if (i == 0 || i >= length || line[i++] != '-') return false;
     for (; i < length && HexDigit(line[i]) >= 0; ++i)
-        end = end * 16 + HexDigit(line[i]);
-    if (address < begin || address >= end) return false;
+        parsed.End = parsed.End * 16 + static_cast<std::uintptr_t>(HexDigit(line[i]));
     // The path follows perms, offset, device and inode; an anonymous mapping has none.
     for (int field = 0; field < 4 && i < length; ++field) {
         while (i < length && line[i] == ' ')
@@ -88,11 +84,12 @@ bool lineHoldsAddress(const char* line, std::size_t length, std::uintptr_t addre
     }
     while (i < length && line[i] == ' ')
         ++i;
-    *path = i < length && line[i] == '/' ? line + i : nullptr;
+    if (i < length && line[i] == '/') {
+        parsed.Path = line + i;
+        parsed.PathLength = length - i;
+    }
     return true;
 }
-
-} // namespace
 
 bool MappedFileOf(std::uintptr_t address, char* path, std::size_t size) {
     if (size == 0) return false;
@@ -111,14 +108,13 @@ bool MappedFileOf(std::uintptr_t address, char* path, std::size_t size) {
                 if (length < sizeof line) line[length++] = buffer[i];
                 continue;
             }
-            const char* file = nullptr;
-            if (lineHoldsAddress(line, length, address, &file)) {
+            TMapsLine mapping;
+            if (ParseMapsLine(line, length, mapping) && address >= mapping.Begin && address < mapping.End) {
                 done = true;
-                if (file != nullptr) {
-                    const std::size_t fileLength = static_cast<std::size_t>(line + length - file);
-                    const std::size_t copied = fileLength < size - 1 ? fileLength : size - 1;
+                if (mapping.Path != nullptr) {
+                    const std::size_t copied = mapping.PathLength < size - 1 ? mapping.PathLength : size - 1;
                     for (std::size_t k = 0; k < copied; ++k)
-                        path[k] = file[k];
+                        path[k] = mapping.Path[k];
                     path[copied] = '\0';
                     found = true;
                 }
