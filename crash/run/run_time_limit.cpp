@@ -26,7 +26,7 @@ std::int64_t nowMs() {
 }
 
 struct TRunTimeLimit {
-    std::atomic<int> Armed{0}; // the futex word: 1 while a fault's run is watched
+    std::atomic<int> Armed{0}; // the futex word
     std::atomic<pid_t> Owner{0};
     std::atomic<std::int64_t> LastProgressMs{0};
     std::atomic<bool> Started{false}; // the watcher was created (it may not run yet)
@@ -51,12 +51,13 @@ void* watcherMain(void*) {
     me.Excluded = true;
     gLimit.WatcherId.store(me.Id);
     for (;;) {
-        if (gLimit.Armed.load() == 0) {
-            futexWait(gLimit.Armed, 0, 60'000);
+        // 0: idle; 2: a fault's details are being filled in; 1: a run is watched.
+        if (const int armed = gLimit.Armed.load(); armed != 1) {
+            futexWait(gLimit.Armed, armed, armed == 0 ? 60'000 : 1);
             continue;
         }
         futexWait(gLimit.Armed, 1, 100);
-        if (gLimit.Armed.load() == 0) continue;
+        if (gLimit.Armed.load() != 1) continue;
         // A dialog waits for a person, not for a lock: that time does not count.
         if (Reporter().DialogShowing.load()) NoteRunProgress();
         if (nowMs() - gLimit.LastProgressMs.load() < gLimit.LimitMs) continue;
