@@ -128,9 +128,10 @@ bool CompleteUnresolvedReports(const std::string& logFileName, const TDadeviRepo
     if (!log.Open(logFileName)) return false;
     const std::map<std::string, std::uintptr_t> files = mappedFiles();
     bool changed = false;
+    const TDadeviItemName statusItem = GeneralItemName(giStatus, settings.Texts);
     for (std::size_t i = 0; i < log.Count(); ++i) {
         std::string report = log.Report(i);
-        if (ReadItem(report, kDadeviShortReportStatusItem).value_or("") != kDadeviUnresolvedStatus) continue;
+        if (ReadItem(report, statusItem).value_or("") != kDadeviUnresolvedStatus) continue;
         const TSection section = findSection(report, settings);
         if (section.Begin == std::string::npos) continue;
         const TDadeviStackList stack = resolveRows(section, modules, files);
@@ -140,9 +141,9 @@ bool CompleteUnresolvedReports(const std::string& logFileName, const TDadeviRepo
         while (table.ends_with(kCrLf))
             table.resize(table.size() - kCrLf.size());
         report.replace(section.Begin, section.End - section.Begin, table);
-        const std::string type = ReadItem(report, kDadeviShortReportTypeItem).value_or("");
-        WriteItem(report, kDadeviShortReportIdItem, ComputeReportId(type, stack));
-        WriteItem(report, kDadeviShortReportStatusItem, kDadeviResolvedStatus);
+        const std::string type = ReadItem(report, GeneralItemName(giType, settings.Texts)).value_or("");
+        WriteItem(report, GeneralItemName(giId, settings.Texts), ComputeReportId(type, stack));
+        WriteItem(report, statusItem, kDadeviResolvedStatus);
         log.Replace(i, report);
         changed = true;
     }

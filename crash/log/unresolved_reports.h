@@ -4,8 +4,8 @@
 // allocator's lock held): their call stack holds return addresses with the file of each
 // one's module and the offset there. The next start of the program resolves them through
 // the modules it has loaded itself and puts a whole call stack table in their place.
-//   crash/log/unresolved_reports.h: kDadeviUnresolvedStatus, UnresolvedMarkerOf,
-//   kDadeviShortReport*Item, CompleteUnresolvedReports.
+//   crash/log/unresolved_reports.h: kDadeviUnresolvedStatus, kDadeviResolvedStatus,
+//   UnresolvedMarkerOf, CompleteUnresolvedReports.
 
 #include "crash/report/report_settings.h"
 
@@ -17,12 +17,6 @@ class TDadeviModulesList;
 // The status item of a short report until a start of the program resolves it.
 inline constexpr std::string_view kDadeviUnresolvedStatus = "Unresolved";
 inline constexpr std::string_view kDadeviResolvedStatus = "New";
-
-// The items of a short report: the application's name, then the exception's address, type,
-// message, ID, count and status.
-inline constexpr std::string_view kDadeviShortReportTypeItem = "2.2";
-inline constexpr std::string_view kDadeviShortReportIdItem = "2.4";
-inline constexpr std::string_view kDadeviShortReportStatusItem = "2.6";
 
 // The file beside the log that says it holds short reports.
 std::string UnresolvedMarkerOf(const std::string& logFileName);

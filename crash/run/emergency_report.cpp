@@ -1,6 +1,7 @@
 #include "crash/run/emergency_report.h"
 
 #include "crash/log/unresolved_reports.h"
+#include "crash/report/general_section.h"
 #include "crash/report/log_item.h"
 #include "crash/report/text_table.h"
 #include "crash/trace/memory_map.h"
@@ -162,16 +163,17 @@ void PrepareEmergencyReport(const std::string& logFileName, const TDadeviReportS
     auto* prepared = new TPrepared; // lives as long as the process
     prepared->LogFile = logFileName;
     prepared->Marker = UnresolvedMarkerOf(logFileName);
+    const auto name = [&](TDadeviGeneralItem item) { return GeneralItemName(item, settings.Texts).Name; };
     TLogItem general;
-    general.AddGroup(1, settings.Text(37));
-    general.AddItem(settings.Text(39), programFile.substr(programFile.rfind('/') + 1));
-    general.AddGroup(2, settings.Text(44));
-    general.AddItem(settings.Text(46), kAddressSlot);
-    general.AddItem(settings.Text(49), kTypeSlot);
-    general.AddItem(settings.Text(50), kMessageSlot);
-    general.AddItem(settings.Text(51), "");
-    general.AddItem(settings.Text(52), "1");
-    general.AddItem(settings.Text(53), kDadeviUnresolvedStatus);
+    general.AddGroup(1, GeneralItemName(giNameDescription, settings.Texts).Group);
+    general.AddItem(name(giNameDescription), programFile.substr(programFile.rfind('/') + 1));
+    general.AddGroup(2, GeneralItemName(giAddress, settings.Texts).Group);
+    general.AddItem(name(giAddress), kAddressSlot);
+    general.AddItem(name(giType), kTypeSlot);
+    general.AddItem(name(giMessage), kMessageSlot);
+    general.AddItem(name(giId), "");
+    general.AddItem(name(giCount), "1");
+    general.AddItem(name(giStatus), kDadeviUnresolvedStatus);
     prepared->Header = std::string(kDadeviBanner) + std::string(kCrLf) + std::string(kCrLf) + general.Text();
     const std::string title(settings.Text(txCallStackTitle));
     prepared->Title =
