@@ -16,6 +16,7 @@
 #include "crash/run/run_options.h"
 #include "crash/run/run_time_limit.h"
 #include "crash/run/termination.h"
+#include "crash/trace/pause_answer_budget.h"
 
 #include <atomic>
 #include <exception>
@@ -119,6 +120,7 @@ bool RunReport(TReportRun& raised) {
     step(3, [&] { ApplyExceptionFilter(run); });
     if (step.Failed() || run.Handler == fhNothing) return false; // 4
     if (run.Handler == fhFramework) return true;
+    StartPauseAnswerBudget();
     step(5, [&] { TraceRaisingThread(run); });
     step(6, [&] { TraceOtherThreads(run); });
     step(7, [&] { PauseOtherThreads(run); });

@@ -1,5 +1,7 @@
 #include "crash/run/thread_pause.h"
 
+#include "crash/trace/pause_answer_budget.h"
+
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -164,12 +166,14 @@ bool TPausedThreads::Pause(pid_t threadId) {
         abandon(slot);
         return false;
     }
-    if (waitWhile(slot, kRequested, 1000) == kRequested) {
+    const long limitMs = PauseAnswerLimitMs(threadId);
+    if (waitWhile(slot, kRequested, limitMs) == kRequested) {
         int expected = kRequested;
         // The thread blocks the signal or is stuck in the kernel; a late signal finds the
         // sequence changed or the slot taken by someone else and passes.
         if (slot.State.compare_exchange_strong(expected, kFree)) {
             slot.Target.store(0);
+            NotePauseUnanswered(threadId, limitMs);
             return false;
         }
     }

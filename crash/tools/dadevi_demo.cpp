@@ -244,6 +244,27 @@ struct CatchesAtStartAndEnd {
         pause();
 }
 
+// Four threads that block every real-time signal, so that no pause request reaches them,
+// while the main thread raises an uncaught exception.
+void UncaughtBesideThreadsThatCannotBePaused() {
+    std::barrier ready(5);
+    std::atomic<bool> done{false};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i)
+        threads.emplace_back([&] {
+            sigset_t realTime;
+            sigemptyset(&realTime);
+            for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal)
+                sigaddset(&realTime, signal);
+            pthread_sigmask(SIG_BLOCK, &realTime, nullptr);
+            ready.arrive_and_wait();
+            while (!done.load())
+                usleep(1000);
+        });
+    ready.arrive_and_wait();
+    RaiseUncaught();
+}
+
 // A worker thread started through pthread_create, so that its exit code can be read.
 int runInThread(void (*body)()) {
     pthread_t thread;
@@ -469,6 +490,12 @@ int main(int argc, char** argv) {
          [] {
              announce("killed-from-outside");
              KilledFromOutside();
+             return 0;
+         }},
+        {"threads-block-pausing",
+         [] {
+             announce("threads-block-pausing");
+             UncaughtBesideThreadsThatCannotBePaused();
              return 0;
          }},
         {"caught-static",

@@ -1,3 +1,4 @@
+#include "crash/trace/pause_answer_budget.h"
 #include "crash/trace/trace.h"
 
 #include <atomic>
@@ -122,12 +123,14 @@ bool CapturePausedThread(pid_t tid, std::uintptr_t stackEnd, bool withInstructio
         gPause.State.store(kIdle);
         return false;
     }
-    int state = WaitWhile(kRequested, 1000);
+    const long limitMs = PauseAnswerLimitMs(tid);
+    int state = WaitWhile(kRequested, limitMs);
     if (state == kRequested) {
         int expected = kRequested;
         if (gPause.State.compare_exchange_strong(expected, kCancelled)) {
             gPause.Target.store(0);
             gPause.State.store(kIdle);
+            NotePauseUnanswered(tid, limitMs);
             return false; // the thread blocks the signal or is stuck in the kernel
         }
     }

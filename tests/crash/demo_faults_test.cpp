@@ -131,6 +131,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "rethrow-uncaught", true},
         FaultCase{"rethrow-caught-manager", 1, "handled", "std::logic_error", 0, false,
                   "RethrowCaughtAndReported", "rethrow-caught-manager", true},
+        // Four threads block the pause signals: the run gives up on them and goes on.
+        FaultCase{"threads-block-pausing", 1, "unhandled", "std::runtime_error", 1, false, "RaiseUncaught",
+                  "uncaught"},
         // Caught in a static initialiser and a static destructor: no crash at all.
         FaultCase{"caught-static", 0, "", "", 0, false, "", ""},
         // Reported: KeepSafeCallPrefixed is on by default.
