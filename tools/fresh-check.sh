@@ -94,7 +94,8 @@ mount -t devpts devpts "$tree/dev/pts" 2>/dev/null || true
 mount -t tmpfs tmpfs "$tree/dev/shm"
 
 git clone -q "$QUELVORA_ROOT" "$tree/root/quelvora"
-git -C "$tree/root/quelvora" checkout -q "$(git -C "$QUELVORA_ROOT" rev-parse HEAD)"
+commit=$(git -C "$QUELVORA_ROOT" rev-parse --short HEAD)
+git -C "$tree/root/quelvora" checkout -q "$commit"
 echo "cloned $(git -C "$tree/root/quelvora" log -1 --format='%h %s')"
 
 if [ -n "$(firebird_pids)" ] || port_open 127.0.0.1 || port_open ::1; then
@@ -165,7 +166,7 @@ warnings=$(cat "$logs/demo.log" "$logs/test.log" | grep -c ': warning: ' || true
 echo "compiler warnings in the builds: $warnings"
 
 echo
-echo "summary ($(git -C "$QUELVORA_ROOT" rev-parse --short HEAD)):"
+echo "summary ($commit):"
 printf '  %s\n' "${results[@]}"
 echo "  warnings: $warnings"
 echo "  Firebird after two demo runs: $servers_after_demo; after two test runs: $servers_after_test"
