@@ -57,6 +57,32 @@ int requestValue(int slot, int sequence) {
     return (sequence << 8) | slot;
 }
 
+// A held thread may own a lock that the holder comes to need (the allocator's, a stream's,
+// the toolkit's posting lock): after kLongestHoldMs it lets itself go, so that the holder
+// waits that long at the most.
+constexpr long kLongestHoldMs = 3000;
+
+long millisecondsSince(const timespec& start) {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+}
+
+void holdUntilReleased(TSlot& slot) {
+    timespec start;
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    while (slot.State.load() == kHeld) {
+        const long left = kLongestHoldMs - millisecondsSince(start);
+        if (left <= 0) {
+            int held = kHeld;
+            slot.State.compare_exchange_strong(held, kReleased);
+            return;
+        }
+        const timespec step{0, (left < 100 ? left : 100) * 1000000L};
+        futexWait(slot, kHeld, &step);
+    }
+}
+
 void holdHandler(int, siginfo_t* info, void* context) {
     const int savedErrno = errno;
     const int value = info->si_value.sival_int;
@@ -74,8 +100,7 @@ void holdHandler(int, siginfo_t* info, void* context) {
             int saving = kSaving;
             if (slot.State.compare_exchange_strong(saving, kHeld)) {
                 futexWake(slot);
-                while (slot.State.load() == kHeld)
-                    futexWait(slot, kHeld, nullptr);
+                holdUntilReleased(slot);
             }
             slot.Target.store(0);
             slot.State.store(kFree);
@@ -95,12 +120,6 @@ bool installHoldSignal() {
         gInstalledOk = sigaction(DadeviHoldSignal(), &action, nullptr) == 0;
     });
     return gInstalledOk;
-}
-
-long millisecondsSince(const timespec& start) {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
 }
 
 // Waits while the slot's state is 'from', at most limitMs; answers the state then.
@@ -195,7 +214,9 @@ const ucontext_t* TPausedThreads::Context(pid_t threadId) const {
 void TPausedThreads::ResumeAll() {
     for (std::size_t i = 0; i < Count_; ++i) {
         TSlot& slot = gSlots[Slots_[i]];
-        slot.State.store(kReleased);
+        // A thread that let itself go after the longest hold has left its slot already.
+        for (int state = slot.State.load(); state == kHeld || state == kSaving; state = slot.State.load())
+            if (slot.State.compare_exchange_strong(state, kReleased)) break;
         futexWake(slot);
     }
     // The slots are reusable once their handlers have left them.

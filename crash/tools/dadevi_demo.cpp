@@ -265,6 +265,26 @@ void UncaughtBesideThreadsThatCannotBePaused() {
     RaiseUncaught();
 }
 
+// A thread that holds standard output's lock most of the time, while the main thread raises
+// an uncaught exception whose handler prints: when the run holds that thread, the handler
+// waits for the lock until the thread is let go.
+void UncaughtBesideAThreadOwningStandardOutput() {
+    std::barrier ready(2);
+    std::thread([&] {
+        bool first = true;
+        for (;;) {
+            flockfile(stdout);
+            if (first) ready.arrive_and_wait();
+            first = false;
+            usleep(20000);
+            funlockfile(stdout);
+            usleep(100);
+        }
+    }).detach();
+    ready.arrive_and_wait();
+    RaiseUncaught();
+}
+
 // A worker thread started through pthread_create, so that its exit code can be read.
 int runInThread(void (*body)()) {
     pthread_t thread;
@@ -496,6 +516,12 @@ int main(int argc, char** argv) {
          [] {
              announce("threads-block-pausing");
              UncaughtBesideThreadsThatCannotBePaused();
+             return 0;
+         }},
+        {"held-thread-owns-stdout",
+         [] {
+             announce("held-thread-owns-stdout");
+             UncaughtBesideAThreadOwningStandardOutput();
              return 0;
          }},
         {"caught-static",

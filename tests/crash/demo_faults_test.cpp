@@ -280,6 +280,16 @@ TEST_F(DemoWithOptions, FilterForHandledExceptionsLeavesUnhandledOnesReported) {
     EXPECT_TRUE(RecordsOf(runDemo("manager-call", program_).Output, "EVENT").empty());
 }
 
+// The run holds the other threads (ThreadFlags members 0 and 2); one of them owns standard
+// output's lock, which the event handler then needs. The hold ends by itself.
+TEST_F(DemoWithOptions, AHeldThreadOwningALockTheRunNeedsDoesNotHangIt) {
+    ASSERT_EQ(setOptions({"ThreadFlags=95"}).ExitCode, 0);
+    const ChildResult result = runDemo("held-thread-owns-stdout", program_);
+    ASSERT_FALSE(result.TimedOut) << result.Output;
+    EXPECT_EQ(RecordsOf(result.Output, "EVENT").size(), 1u) << result.Output;
+    EXPECT_EQ(result.ExitCode, 1);
+}
+
 TEST_F(DemoWithOptions, SafeCallPrefixedMessageIsNotReportedAgainUnlessKept) {
     ASSERT_EQ(setOptions({"ThreadFlags=24"}).ExitCode, 0); // KeepSafeCallPrefixed (bit 6) off
     const ChildResult result = runDemo("safecall-prefixed", program_);
