@@ -17,6 +17,8 @@
 
 class TDadeviRawTrace;
 
+// A message that begins so was reported once already by a module that converts exceptions
+// for its callers; it is reported again only with KeepSafeCallPrefixed.
 inline constexpr const char* kSafeCallPrefix = "[SafeCall Exception]: ";
 
 enum TDadeviOutputMode { omConsole = 0, omWindowed = 1, omWeb = 2 };
@@ -26,7 +28,6 @@ struct TDispatchRequest {
     void* Object = nullptr;
     std::uintptr_t Address = 0;
     bool Handled = false;
-    bool SafeCall = false;
     int OutputMode = omWindowed;
     std::uintptr_t CallerModule = 0; // module handle given to ExceptionManager, 0 none
     // Where the raising thread's call stack is read: the saved registers of a fault, else the

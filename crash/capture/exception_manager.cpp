@@ -51,8 +51,6 @@ int DadeviLog_CallCreateThread(pthread_t* thread, const pthread_attr_t* attribut
 }
 
 void DadeviLog_CallResumeThread(pid_t threadId) {
-    TThreadState& me = ThisThread();
-    if (me.PausingThreads) return;
     TDadeviThreadInfo info;
     if (!Reporter().Threads.Find(threadId, info)) return;
     Reporter().Threads.MarkStarted(info.Key, threadId, info.Handle, info.StackBase,

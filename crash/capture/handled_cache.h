@@ -15,9 +15,6 @@ struct TRaiseClassification {
     int CatchingFrames = 0;
     // The first catching frame is the thread's own start routine of a framework thread.
     bool TopOfThread = false;
-    // The first catching frame converts every exception for its caller (no such frames are
-    // produced by this platform's compilers; the rule is kept for modules that have them).
-    bool SafeCall = false;
 };
 
 struct THandledCacheKey {

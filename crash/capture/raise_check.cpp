@@ -71,7 +71,6 @@ TRaiseClassification RaiseCheck(const TRaiseRequest& request) {
             dispatch.Object = request.Object;
             dispatch.Address = request.Address;
             dispatch.Handled = false;
-            dispatch.SafeCall = result.SafeCall;
             dispatch.StackPointer = request.StackPointer;
             dispatch.Context = request.Context;
             // Still inside the check: exceptions raised while this one is reported (in event

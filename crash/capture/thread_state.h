@@ -19,8 +19,6 @@ struct TThreadState {
     bool Excluded{};
     // Inside the framework's application-level handler (the notify override).
     bool InFrameworkHandler{};
-    // While pausing other threads; their own resumes are ignored.
-    bool PausingThreads{};
     int SignalDepth{};
     int TerminateDepth{};
 

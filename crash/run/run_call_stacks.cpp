@@ -1,5 +1,6 @@
 #include "crash/run/run_call_stacks.h"
 
+#include "crash/capture/exception_classes.h"
 #include "crash/capture/reporter_state.h"
 #include "crash/report/report_id.h"
 #include "crash/run/freeze_watch.h"
@@ -9,6 +10,8 @@
 
 #include <QThread>
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <memory>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -65,6 +68,17 @@ bool selectedForPausing(const TDadeviModuleOptions& options, const TDadeviThread
                                                                : tfPausePlainThreads);
 }
 
+// abort() shows its own path first (raise and pthread_kill in the C library): the stack
+// starts at the program's caller of abort, as it starts at the raise site for the
+// reporter's own frames.
+void dropTheAbortPath(TDadeviStackList& stack) {
+    const auto abortAddress = reinterpret_cast<std::uintptr_t>(&std::abort);
+    std::size_t first = 0;
+    while (first + 1 < stack.size() && stack[first].Module && stack[first].Module->Contains(abortAddress))
+        ++first;
+    stack.erase(stack.begin(), stack.begin() + static_cast<std::ptrdiff_t>(first));
+}
+
 } // namespace
 
 bool IsReporterThread(pid_t threadId) {
@@ -82,6 +96,9 @@ void TraceRaisingThread(TReportRunContext& run) {
         if (captureRaisingThread(raising, *trace))
             AppendRawTrace(Reporter().Modules, *trace, filter, run.Stack);
     }
+    // Raised by the thread itself (abort, raise), not sent from outside.
+    if (const auto* abort = raising.Exception.As<EProgramAbort>(); abort && abort->Code == SI_TKILL)
+        dropTheAbortPath(run.Stack);
     run.ThreadTitles.push_back(describeThread(registryEntry(run, raising.ThreadId)));
     run.ReportId = ComputeReportId(ReportTypeName(ExceptionDescriptionOf(run)), run.Stack);
 }

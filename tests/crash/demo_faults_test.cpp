@@ -114,7 +114,8 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"divide-by-zero", 1, "unhandled", "EDivByZero", 1, false, "DivideByZero", "divide-by-zero"},
         FaultCase{"illegal-instruction", 1, "unhandled", "EIllegalInstruction", 1, false,
                   "ExecuteIllegalInstruction", "illegal-instruction"},
-        FaultCase{"abort", 1, "unhandled", "EProgramAbort", 1, false, "CallAbort", "abort"},
+        // The C library's abort path is left out: the stack starts at the call of abort.
+        FaultCase{"abort", 1, "unhandled", "EProgramAbort", 1, false, "CallAbort", "abort", true},
         FaultCase{"stack-overflow", 1, "unhandled", "EStackOverflow", 1, false, "OverflowStack", ""},
         FaultCase{"stack-overflow-thread", 1, "unhandled", "EStackOverflow", 0, true, "OverflowStack", ""},
         FaultCase{"in-event-handler", 1, "unhandled", "std::runtime_error", 1, false, "RaiseUncaught",
