@@ -111,28 +111,13 @@ const std::type_info& buildException(int signal, const siginfo_t* info, const uc
     }
 }
 
-// The class names of the signals' exceptions, without demangling (which allocates).
+// The class name of a signal's exception without demangling, which allocates: the classes
+// are in the global namespace, so their mangled name is the name's length and the name.
 const char* classNameOf(const std::type_info& type) {
-    constexpr struct {
-        const std::type_info* Type;
-        const char* Name;
-    } kNames[] = {
-        {&typeid(EStackOverflow), "EStackOverflow"},
-        {&typeid(EAccessViolation), "EAccessViolation"},
-        {&typeid(EBusError), "EBusError"},
-        {&typeid(EDivByZero), "EDivByZero"},
-        {&typeid(EIntOverflow), "EIntOverflow"},
-        {&typeid(EZeroDivide), "EZeroDivide"},
-        {&typeid(EOverflow), "EOverflow"},
-        {&typeid(EUnderflow), "EUnderflow"},
-        {&typeid(EInvalidOp), "EInvalidOp"},
-        {&typeid(EPrivilege), "EPrivilege"},
-        {&typeid(EIllegalInstruction), "EIllegalInstruction"},
-        {&typeid(EProgramAbort), "EProgramAbort"},
-    };
-    for (const auto& name : kNames)
-        if (*name.Type == type) return name.Name;
-    return "EExternal";
+    const char* name = type.name();
+    while (*name >= '0' && *name <= '9')
+        ++name;
+    return name;
 }
 
 void restoreDefaultAndRaise(int signal) {

@@ -48,6 +48,19 @@ bool fail(std::string& error, const std::string& what) {
 
 } // namespace
 
+bool WriteWhole(int file, std::string_view content) {
+    for (std::size_t written = 0; written < content.size();) {
+        const ssize_t step = write(file, content.data() + written, content.size() - written);
+        if (step < 0 && errno == EINTR) continue;
+        if (step <= 0) {
+            if (step == 0) errno = EIO;
+            return false;
+        }
+        written += static_cast<std::size_t>(step);
+    }
+    return true;
+}
+
 bool WriteFileAtomically(const std::string& fileName, std::string_view content, std::string& error) {
     std::error_code ignored;
     std::filesystem::create_directories(folderOf(fileName), ignored);
@@ -66,18 +79,12 @@ bool WriteFileAtomically(const std::string& fileName, std::string_view content, 
     const std::string temporary = temporaryName(fileName, getpid());
     const int file = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
     if (file < 0) return fail(error, "Cannot create \"" + temporary + "\"");
-    std::size_t written = 0;
-    while (written < content.size()) {
-        const ssize_t step = write(file, content.data() + written, content.size() - written);
-        if (step < 0 && errno == EINTR) continue;
-        if (step <= 0) {
-            const int reason = errno;
-            close(file);
-            unlink(temporary.c_str());
-            errno = reason;
-            return fail(error, "Cannot write \"" + temporary + "\"");
-        }
-        written += static_cast<std::size_t>(step);
+    if (!WriteWhole(file, content)) {
+        const int reason = errno;
+        close(file);
+        unlink(temporary.c_str());
+        errno = reason;
+        return fail(error, "Cannot write \"" + temporary + "\"");
     }
     if (fsync(file) != 0 || close(file) != 0) {
         const int reason = errno;

@@ -1,5 +1,6 @@
 #include "crash/log/delivery_files.h"
 
+#include "crash/log/atomic_file.h"
 #include "crash/log/log_file_name.h"
 #include "crash/report/report_format.h"
 
@@ -110,17 +111,12 @@ bool WritePrivateFile(const std::string& fileName, std::string_view content, std
     if (file < 0) return failed("Cannot create");
     // The mode given to open is narrowed by the umask, never widened; this makes it exact.
     fchmod(file, 0600);
-    for (std::size_t written = 0; written < content.size();) {
-        const ssize_t step = write(file, content.data() + written, content.size() - written);
-        if (step < 0 && errno == EINTR) continue;
-        if (step <= 0) {
-            const int reason = errno;
-            close(file);
-            unlink(fileName.c_str());
-            errno = reason;
-            return failed("Cannot write");
-        }
-        written += static_cast<std::size_t>(step);
+    if (!WriteWhole(file, content)) {
+        const int reason = errno;
+        close(file);
+        unlink(fileName.c_str());
+        errno = reason;
+        return failed("Cannot write");
     }
     if (close(file) != 0) {
         const int reason = errno;

@@ -8,6 +8,7 @@
 #include "crash/report/report_items.h"
 #include "crash/report/text_table.h"
 #include "crash/symbols/resolve.h"
+#include "crash/trace/memory_map.h"
 
 #include <fstream>
 #include <map>
@@ -22,11 +23,10 @@ std::map<std::string, std::uintptr_t> mappedFiles() {
     std::ifstream maps("/proc/self/maps");
     std::string line;
     while (std::getline(maps, line)) {
-        const std::size_t slash = line.find(" /");
-        if (slash == std::string::npos) continue;
-        const std::string path = line.substr(slash + 1);
-        const std::uintptr_t begin = std::stoull(line.substr(0, line.find('-')), nullptr, 16);
-        files.emplace(path, begin); // lines come in address order: the first is the lowest
+        TMapsLine mapping;
+        // Lines come in address order: the first of a file is its lowest.
+        if (ParseMapsLine(line.data(), line.size(), mapping) && mapping.Path)
+            files.emplace(std::string(mapping.Path, mapping.PathLength), mapping.Begin);
     }
     return files;
 }

@@ -7,6 +7,7 @@
 #include "crash/trace/memory_map.h"
 #include "crash/trace/trace.h"
 
+#include <atomic>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -29,7 +30,7 @@ struct TPrepared {
     TDadeviRawTrace* Trace = nullptr;
 };
 
-TPrepared* gPrepared = nullptr;
+std::atomic<const TPrepared*> gPrepared{nullptr};
 
 // The report is put together here and written at once.
 char gOutput[256 * 1024];
@@ -181,11 +182,11 @@ void PrepareEmergencyReport(const std::string& logFileName, const TDadeviReportS
     prepared->ThreadRow = "|*" + std::string(settings.Text(txExceptionThread)) + ": " +
                           std::string(settings.Text(txThreadId)) + "=";
     prepared->Trace = new TDadeviRawTrace;
-    gPrepared = prepared;
+    gPrepared.store(prepared);
 }
 
 void WriteEmergencyReport(const TEmergencyFault& fault) {
-    const TPrepared* prepared = gPrepared;
+    const TPrepared* prepared = gPrepared.load();
     if (prepared == nullptr || prepared->LogFile.empty()) return;
     TDadeviRawTrace& trace = *prepared->Trace;
     CaptureRawTrace(trace, fault.Address, fault.StackPointer, StackEndOf(fault.StackPointer), fault.ThreadId);

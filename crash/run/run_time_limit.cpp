@@ -50,6 +50,10 @@ void* watcherMain(void*) {
     TThreadState& me = ThisThread();
     me.Excluded = true;
     gLimit.WatcherId.store(me.Id);
+    // Here rather than in the program's start-up: the short report's buffers are large.
+    const TDadeviModuleOptions& options = Reporter().MainOptions;
+    PrepareEmergencyReport(options.LogEnabled ? RunLogFileName(options) : std::string(),
+                           ReportSettingsOf(options, false), Reporter().ProgramFile);
     for (;;) {
         // 0: idle; 2: a fault's details are being filled in; 1: a run is watched.
         if (const int armed = gLimit.Armed.load(); armed != 1) {
@@ -74,9 +78,6 @@ void StartRunTimeLimit() {
         const long value = std::strtol(limit, nullptr, 10);
         if (value > 0) gLimit.LimitMs = value;
     }
-    const TDadeviModuleOptions& options = Reporter().MainOptions;
-    PrepareEmergencyReport(options.LogEnabled ? RunLogFileName(options) : std::string(),
-                           ReportSettingsOf(options, false), Reporter().ProgramFile);
     // The watcher takes no signal of the program's: a fault it handles ends the process.
     sigset_t all, previous;
     sigfillset(&all);

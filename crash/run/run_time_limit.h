@@ -16,8 +16,8 @@
 // variable DADEVI_RUN_TIME_LIMIT_MS replaces it (tests).
 constexpr int kDadeviRunTimeLimitSeconds = 5;
 
-// At start-up, once the options are read: prepares the short report's texts and the log
-// file's name, and starts the watcher.
+// At start-up, once the options are read: starts the watcher, which prepares the short
+// report's texts, buffers and the log file's name before it waits.
 void StartRunTimeLimit();
 
 // Signal-safe. A fault of this thread starts a run now; the first arming wins until it is

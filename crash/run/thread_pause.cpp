@@ -68,19 +68,18 @@ long millisecondsSince(const timespec& start) {
     return (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
 }
 
-void holdUntilReleased(TSlot& slot) {
+// Waits while the slot's state is 'from', at most limitMs; answers the state then.
+int waitWhile(TSlot& slot, int from, long limitMs) {
     timespec start;
     clock_gettime(CLOCK_MONOTONIC, &start);
-    while (slot.State.load() == kHeld) {
-        const long left = kLongestHoldMs - millisecondsSince(start);
-        if (left <= 0) {
-            int held = kHeld;
-            slot.State.compare_exchange_strong(held, kReleased);
-            return;
-        }
-        const timespec step{0, (left < 100 ? left : 100) * 1000000L};
-        futexWait(slot, kHeld, &step);
+    int state;
+    while ((state = slot.State.load()) == from) {
+        const long left = limitMs - millisecondsSince(start);
+        if (left <= 0) break;
+        const timespec step{0, (left < 10 ? left : 10) * 1000000L};
+        futexWait(slot, from, &step);
     }
+    return state;
 }
 
 void holdHandler(int, siginfo_t* info, void* context) {
@@ -100,7 +99,9 @@ void holdHandler(int, siginfo_t* info, void* context) {
             int saving = kSaving;
             if (slot.State.compare_exchange_strong(saving, kHeld)) {
                 futexWake(slot);
-                holdUntilReleased(slot);
+                int held = kHeld;
+                if (waitWhile(slot, kHeld, kLongestHoldMs) == kHeld)
+                    slot.State.compare_exchange_strong(held, kReleased);
             }
             slot.Target.store(0);
             slot.State.store(kFree);
@@ -120,20 +121,6 @@ bool installHoldSignal() {
         gInstalledOk = sigaction(DadeviHoldSignal(), &action, nullptr) == 0;
     });
     return gInstalledOk;
-}
-
-// Waits while the slot's state is 'from', at most limitMs; answers the state then.
-int waitWhile(TSlot& slot, int from, long limitMs) {
-    timespec start;
-    clock_gettime(CLOCK_MONOTONIC, &start);
-    int state;
-    while ((state = slot.State.load()) == from) {
-        const long left = limitMs - millisecondsSince(start);
-        if (left <= 0) break;
-        const timespec step{0, (left < 10 ? left : 10) * 1000000L};
-        futexWait(slot, from, &step);
-    }
-    return state;
 }
 
 int claimSlot(pid_t threadId) {
