@@ -87,6 +87,6 @@ TEST(TableSetLoad, SixteenProcessesPostingToOverlappingRowsLoseNoUpdate) {
         EXPECT_EQ(counter.value_or(-1), figures["applied-" + QString::number(code)]) << "row " << code;
     }
     std::cout << "table-set load: " << processes << " processes, applied " << applied << ", conflicts "
-              << figures["conflicts"] << ", retries " << figures["retries"] << ", hangs " << hangs
-              << std::endl;
+              << figures["conflicts"] << ", retries " << figures["retries"] << ", rows missed by a read "
+              << figures["rereads"] << ", hangs " << hangs << std::endl;
 }
