@@ -1,6 +1,7 @@
 #include "crash/capture/dispatcher.h"
 
 #include "crash/capture/exception_classes.h"
+#include "crash/capture/held_locks.h"
 #include "crash/capture/main_thread_pump.h"
 #include "crash/capture/real_functions.h"
 #include "crash/capture/reporter_state.h"
@@ -8,6 +9,8 @@
 #include "crash/run/report_run.h"
 
 #include <cerrno>
+#include <mutex>
+#include <optional>
 #include <sys/resource.h>
 #include <time.h>
 
@@ -61,7 +64,14 @@ bool DispatchException(TDispatchRequest& request) {
     TDadeviExceptionObject exception = DescribeException(request.Type, request.Object);
     if (exception.As<EAbort>()) return true;
 
-    std::lock_guard lock(state.GlobalLock);
+    // A thread that a run has lent to the program must not wait for that run: the run waits
+    // for it. Its exception is not reported then.
+    std::optional<TRecoverableLock<std::recursive_mutex>> lock;
+    if (me.LentToProgram > 0) {
+        if (!lock.emplace(state.GlobalLock, std::try_to_lock).Owns()) return false;
+    } else {
+        lock.emplace(state.GlobalLock);
+    }
     if (me.InReportRun) return false;
     if (exception.Message.starts_with(kSafeCallPrefix) && !state.MainOptions.KeepSafeCallPrefixed())
         return false;
@@ -86,13 +96,16 @@ bool DispatchException(TDispatchRequest& request) {
     TExceptionThread start;
     start.Run = &run;
     const pid_t raisingThread = me.Id;
+    // Once the raising thread is lost (it faulted while lent to the program), the handlers
+    // run where they are called, and the one it had taken up is given up.
     run.RunInRaisingThread = [&start, raisingThread](const std::function<void()>& handler) {
-        if (ThisThread().Id == raisingThread) {
+        const std::atomic<pid_t>& lost = Reporter().LostThread;
+        if (ThisThread().Id == raisingThread || lost.load() == raisingThread) {
             handler();
             return;
         }
         start.EventSlot.store(&handler);
-        while (start.EventSlot.load())
+        while (start.EventSlot.load() && lost.load() != raisingThread)
             sleepStep();
     };
 

@@ -1,5 +1,7 @@
 #include "crash/capture/events.h"
 
+#include "crash/capture/held_locks.h"
+
 #include "crash/capture/thread_state.h"
 
 #include <algorithm>
@@ -17,17 +19,17 @@ TDadeviLog::~TDadeviLog() {
 }
 
 void TDadeviLogList::Add(TDadeviLog* component) {
-    std::lock_guard lock(Lock_);
+    const TRecoverableLock lock(Lock_);
     Items_.push_back(component);
 }
 
 void TDadeviLogList::Remove(TDadeviLog* component) {
-    std::lock_guard lock(Lock_);
+    const TRecoverableLock lock(Lock_);
     std::erase(Items_, component);
 }
 
 std::vector<TDadeviLog*> TDadeviLogList::Snapshot() const {
-    std::lock_guard lock(Lock_);
+    const TRecoverableLock lock(Lock_);
     return Items_;
 }
 

@@ -1,5 +1,7 @@
 #include "crash/capture/exception_manager.h"
 
+#include "crash/capture/held_locks.h"
+
 #include "crash/capture/cxx_exception_header.h"
 #include "crash/capture/dispatcher.h"
 #include "crash/capture/raise_check.h"
@@ -17,7 +19,7 @@ bool ExceptionManager(const TDadeviExceptionObject* exceptionObject, void* excep
     TThreadState& me = ThisThread();
     bool result = true;
     RunGuarded([&] {
-        std::lock_guard lock(state.GlobalLock);
+        const TRecoverableLock lock(state.GlobalLock);
         if (!state.Active.load() || me.Excluded) return;
         TDadeviExceptionObject exception;
         if (exceptionObject && !exceptionObject->Empty())

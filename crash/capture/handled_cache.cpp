@@ -1,7 +1,9 @@
 #include "crash/capture/handled_cache.h"
 
+#include "crash/capture/held_locks.h"
+
 bool THandledCache::Find(const THandledCacheKey& key, TRaiseClassification& result) const {
-    std::lock_guard lock(Lock_);
+    const TRecoverableLock lock(Lock_);
     for (std::size_t i = 0; i < Count_; ++i) {
         if (!(Entries_[i].Key == key)) continue;
         result = Entries_[i].Result;
@@ -11,19 +13,19 @@ bool THandledCache::Find(const THandledCacheKey& key, TRaiseClassification& resu
 }
 
 void THandledCache::Add(const THandledCacheKey& key, const TRaiseClassification& result) {
-    std::lock_guard lock(Lock_);
+    const TRecoverableLock lock(Lock_);
     Entries_[Next_] = {key, result};
     Next_ = (Next_ + 1) % kCapacity;
     if (Count_ < kCapacity) ++Count_;
 }
 
 void THandledCache::Clear() {
-    std::lock_guard lock(Lock_);
+    const TRecoverableLock lock(Lock_);
     Count_ = 0;
     Next_ = 0;
 }
 
 std::size_t THandledCache::Count() const {
-    std::lock_guard lock(Lock_);
+    const TRecoverableLock lock(Lock_);
     return Count_;
 }

@@ -1,5 +1,7 @@
 #include "crash/capture/main_thread_pump.h"
 
+#include "crash/capture/thread_state.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QThread>
@@ -53,6 +55,7 @@ void PumpWindowMessages() {
     if (!application || QThread::currentThread() != application->thread()) return;
     TWaitFilter filter;
     application->installEventFilter(&filter);
+    const TLentToProgram lent;
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     application->removeEventFilter(&filter);
 }

@@ -1,5 +1,7 @@
 #include "crash/capture/module_options_choice.h"
 
+#include "crash/capture/held_locks.h"
+
 #include "crash/capture/reporter_state.h"
 #include "crash/options/options_section.h"
 
@@ -22,7 +24,7 @@ std::optional<TDadeviModuleOptions> libraryOptions(std::uintptr_t address) {
 
     static std::mutex lock;
     static std::map<std::string, std::optional<TDadeviModuleOptions>> known;
-    std::lock_guard guard(lock);
+    const TRecoverableLock guard(lock);
     auto [entry, added] = known.try_emplace(info.dli_fname);
     if (added) {
         try {

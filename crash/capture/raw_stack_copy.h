@@ -4,6 +4,8 @@
 // of an exception reported after its frames were unwound is still known.
 //   crash/capture/raw_stack_copy.h: TRawStackCopy.
 
+#include "crash/capture/held_locks.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -22,7 +24,7 @@ public:
     // Runs use(copy, size, copiedFrom, address) under the lock when the copy belongs to this
     // exception of this thread; false otherwise.
     template <typename Use> bool UseIfOwnedBy(const void* owner, pid_t threadId, Use&& use) {
-        std::lock_guard lock(Lock_);
+        const TRecoverableLock lock(Lock_);
         if (!Buffer_ || Size_ == 0 || owner != Owner_ || threadId != ThreadId_) return false;
         use(static_cast<const void*>(Buffer_.get()), Size_, CopiedFrom_, Address_);
         return true;

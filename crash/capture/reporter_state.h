@@ -22,8 +22,6 @@ struct TReporterState {
     std::atomic<bool> Active{false};
     // Until main starts, units are being initialised; from the first static destructor on,
     // they are being finalised.
-    std::atomic<bool> UnitsInitialised{false};
-    std::atomic<bool> FinalisationBegun{false};
 
     pid_t MainThreadId = 0;
     std::string StartDirectory; // for a restart
@@ -62,6 +60,12 @@ struct TReporterState {
 
     // Set while a dialog of a report run is up: the waiting main thread keeps its windows alive.
     std::atomic<bool> DialogShowing{false};
+    // A thread that faulted while a run had lent it to the program (crash/capture/thread_state.h)
+    // stays in its fault handler until that run is over: the run goes on without it and leaves
+    // ending the process to the fault's own run.
+    std::atomic<pid_t> LostThread{0};
+    // From then on no run shows a window: the interface thread is that thread.
+    std::atomic<bool> WindowsLost{false};
 };
 
 // Never destroyed: threads may still raise exceptions while the process ends.

@@ -4,6 +4,7 @@
 #include "crash/capture/raise_check.h"
 #include "crash/capture/reporter_state.h"
 #include "crash/capture/thread_state.h"
+#include "crash/run/report_run.h"
 #include "crash/run/run_time_limit.h"
 #include "crash/trace/memory_map.h"
 
@@ -165,6 +166,30 @@ siginfo_t externalInfo;
     _exit(128 + signal); // a signal whose default action does not end the process
 }
 
+// A fault of the program in a thread that a report run has lent to it (a timer firing
+// while the reporter's dialog is up): the frames above the run's nested event loop can never
+// be resumed. The run goes on without this thread and ends; then this fault is reported as
+// a fault of its own, and the thread ends as it would.
+[[noreturn]] void reportFaultOfLentThread(int signal, siginfo_t* info, void* context) {
+    TThreadState& me = ThisThread();
+    TReporterState& state = Reporter();
+    me.LentToProgram = 0;
+    state.WindowsLost.store(true);
+    state.LostThread.store(me.Id);
+    state.DialogShowing.store(false);
+    const timespec step{0, 10'000'000};
+    while (ReportRunInProgress())
+        nanosleep(&step, nullptr);
+    // The run that lent the thread is over: this thread's part in it, if it raised that
+    // run's exception, with it.
+    DisarmRunTimeLimit();
+    me.InReportRun = false;
+    me.SignalDepth = 1;
+    state.LostThread.store(0);
+    RaiseSignalException(signal, info, context);
+    EndRaisingThread();
+}
+
 // Whether this thread can run a report now: not inside the reporter.
 bool freeForReport(TThreadState& me) {
     return me.FaultRecovery == nullptr && !me.InReportRun && !me.InRaiseCheck.load() && me.SignalDepth == 0 &&
@@ -188,6 +213,7 @@ void onSignal(int signal, siginfo_t* info, void* context) {
     }
     // A fault inside a guarded step of the reporter goes back to that step.
     if (me.FaultRecovery) siglongjmp(*me.FaultRecovery, signal);
+    if (me.LentToProgram > 0 && Reporter().Active.load()) reportFaultOfLentThread(signal, info, context);
     // A fault while this thread already reports one, or after the reporter stopped: the
     // system's own action ends the process.
     if (++me.SignalDepth > 1 || !Reporter().Active.load() || me.Excluded) {

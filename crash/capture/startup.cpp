@@ -107,14 +107,6 @@ void StartReporter() {
     }
 }
 
-void UnitsInitialised() {
-    Reporter().UnitsInitialised.store(true);
-}
-
-void UnitFinalisationBegins() {
-    Reporter().FinalisationBegun.store(true);
-}
-
 void FinaliseReporter() {
     TReporterState& state = Reporter();
     if (!state.Active.exchange(false)) return;

@@ -1,16 +1,11 @@
 #pragma once
 
 // Start-up and finalisation of the reporter.
-//   crash/capture/startup.h: StartReporter, UnitsInitialised, UnitFinalisationBegins,
-//   FinaliseReporter.
+//   crash/capture/startup.h: StartReporter, FinaliseReporter.
 
 // The start-up steps in their order; the hooks only when the options leave the reporter
 // active. A failing step leaves the reporter inactive and says why on standard error.
 void StartReporter();
 
-// The program's own units are initialised (main is about to run).
-void UnitsInitialised();
-// The program's units begin to be finalised (main returned, or exit was called).
-void UnitFinalisationBegins();
 // The reporter stops: from here on exceptions pass unreported.
 void FinaliseReporter();

@@ -12,6 +12,10 @@ TThreadState& ThisThread() {
     return state;
 }
 
+THeldLocks& HeldLocksOfThisThread() {
+    return state.HeldLocks;
+}
+
 void CurrentStackBounds(std::uintptr_t& low, std::uintptr_t& high) {
     TThreadState& me = ThisThread();
     if (me.StackHigh == 0) {

@@ -2,7 +2,9 @@
 
 // What the reporter keeps per thread. Plain data in initial-exec thread-local storage, so
 // that a signal handler may use it and no thread pays for constructing it.
-//   crash/capture/thread_state.h: TThreadState, ThisThread, RunGuarded.
+//   crash/capture/thread_state.h: TThreadState, ThisThread, RunGuarded, TLentToProgram.
+
+#include "crash/capture/held_locks.h"
 
 #include <atomic>
 #include <csetjmp>
@@ -44,6 +46,10 @@ struct TThreadState {
     // Where ending the thread returns to: the start of a thread created through the hook.
     sigjmp_buf ThreadExit{};
     bool ThreadExitArmed{};
+    // Inside a nested event loop of a report run: the program's own events run here.
+    int LentToProgram{};
+    // The reporter's locks this thread holds (crash/capture/held_locks.h).
+    THeldLocks HeldLocks{};
 
     pid_t Id{};
 };
@@ -62,10 +68,12 @@ template <typename Step> bool RunGuarded(Step&& step) noexcept {
     TThreadState& me = ThisThread();
     sigjmp_buf recovery;
     sigjmp_buf* const outer = me.FaultRecovery;
+    const int heldLocks = me.HeldLocks.Count;
     // The mask is not saved (no system call on every raise): the fault handlers block nothing
     // (SA_NODEFER, empty mask), so the mask is the same when a fault returns here.
     if (sigsetjmp(recovery, 0) != 0) {
         me.FaultRecovery = outer;
+        me.HeldLocks.ReleaseAbove(heldLocks);
         return false;
     }
     me.FaultRecovery = &recovery;
@@ -80,6 +88,27 @@ template <typename Step> bool RunGuarded(Step&& step) noexcept {
     if (outer == nullptr && ExternalSignalWaiting.load(std::memory_order_relaxed)) TakeUpExternalSignal();
     return done;
 }
+
+// While a report run lends this thread to the program (a dialog's nested event loop, the
+// waiting thread's message pump), the program's own events run in it: a fault there is the
+// program's, never a failure of the reporter's step around it.
+class TLentToProgram {
+public:
+    TLentToProgram() noexcept : Me_(ThisThread()), Recovery_(Me_.FaultRecovery) {
+        Me_.FaultRecovery = nullptr;
+        ++Me_.LentToProgram;
+    }
+    ~TLentToProgram() {
+        --Me_.LentToProgram;
+        Me_.FaultRecovery = Recovery_;
+    }
+    TLentToProgram(const TLentToProgram&) = delete;
+    TLentToProgram& operator=(const TLentToProgram&) = delete;
+
+private:
+    TThreadState& Me_;
+    sigjmp_buf* Recovery_;
+};
 
 // The calling thread's stack bounds (cached per thread).
 void CurrentStackBounds(std::uintptr_t& low, std::uintptr_t& high);

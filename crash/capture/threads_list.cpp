@@ -1,5 +1,7 @@
 #include "crash/capture/threads_list.h"
 
+#include "crash/capture/held_locks.h"
+
 #include <algorithm>
 #include <dirent.h>
 #include <mutex>
@@ -7,7 +9,7 @@
 
 std::uint64_t TDadeviThreadsList::AddCreating(void* (*startRoutine)(void*), void* argument,
                                               QThread* frameworkThread) {
-    std::unique_lock lock(Lock_);
+    const TRecoverableLock lock(Lock_);
     TDadeviThreadInfo info;
     info.Key = NextKey_++;
     info.StartRoutine = startRoutine;
@@ -19,7 +21,7 @@ std::uint64_t TDadeviThreadsList::AddCreating(void* (*startRoutine)(void*), void
 
 void TDadeviThreadsList::MarkStarted(std::uint64_t key, pid_t threadId, pthread_t handle,
                                      std::uintptr_t stackBase, int priority) {
-    std::unique_lock lock(Lock_);
+    const TRecoverableLock lock(Lock_);
     for (TDadeviThreadInfo& info : Items_) {
         if (info.Key != key) continue;
         info.ThreadId = threadId;
@@ -31,7 +33,7 @@ void TDadeviThreadsList::MarkStarted(std::uint64_t key, pid_t threadId, pthread_
 }
 
 std::uint64_t TDadeviThreadsList::AddRunning(const TDadeviThreadInfo& info) {
-    std::unique_lock lock(Lock_);
+    const TRecoverableLock lock(Lock_);
     TDadeviThreadInfo entered = info;
     entered.Key = NextKey_++;
     entered.Started = true;
@@ -40,17 +42,17 @@ std::uint64_t TDadeviThreadsList::AddRunning(const TDadeviThreadInfo& info) {
 }
 
 void TDadeviThreadsList::Remove(std::uint64_t key) {
-    std::unique_lock lock(Lock_);
+    const TRecoverableLock lock(Lock_);
     std::erase_if(Items_, [key](const TDadeviThreadInfo& info) { return info.Key == key; });
 }
 
 void TDadeviThreadsList::RemoveThread(pid_t threadId) {
-    std::unique_lock lock(Lock_);
+    const TRecoverableLock lock(Lock_);
     std::erase_if(Items_, [threadId](const TDadeviThreadInfo& info) { return info.ThreadId == threadId; });
 }
 
 bool TDadeviThreadsList::Find(pid_t threadId, TDadeviThreadInfo& info) const {
-    std::shared_lock lock(Lock_);
+    const TRecoverableSharedLock lock(Lock_);
     for (const TDadeviThreadInfo& candidate : Items_) {
         if (candidate.ThreadId != threadId) continue;
         info = candidate;
@@ -60,7 +62,7 @@ bool TDadeviThreadsList::Find(pid_t threadId, TDadeviThreadInfo& info) const {
 }
 
 std::vector<TDadeviThreadInfo> TDadeviThreadsList::Snapshot() const {
-    std::shared_lock lock(Lock_);
+    const TRecoverableSharedLock lock(Lock_);
     return Items_;
 }
 
@@ -84,6 +86,6 @@ std::vector<TDadeviThreadInfo> TDadeviThreadsList::SnapshotWithUnknownThreads() 
 }
 
 void TDadeviThreadsList::Clear() {
-    std::unique_lock lock(Lock_);
+    const TRecoverableLock lock(Lock_);
     Items_.clear();
 }

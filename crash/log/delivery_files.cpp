@@ -1,5 +1,7 @@
 #include "crash/log/delivery_files.h"
 
+#include "crash/capture/held_locks.h"
+
 #include "crash/log/atomic_file.h"
 #include "crash/log/log_file_name.h"
 #include "crash/report/report_format.h"
@@ -52,7 +54,7 @@ std::string TemporaryFolder() {
     // Kept for the process's life, so that the files of one delivery stay together.
     static std::mutex guard;
     static std::string unguessable;
-    const std::lock_guard lock(guard);
+    const TRecoverableLock lock(guard);
     if (!unguessable.empty() && isPrivateFolder(unguessable)) return unguessable + "/";
     std::string pattern = named + "-XXXXXX";
     unguessable = mkdtemp(pattern.data()) != nullptr ? pattern : std::string();

@@ -1,5 +1,7 @@
 #include "crash/log/log_lock.h"
 
+#include "crash/capture/held_locks.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -15,8 +17,16 @@ constexpr int kStepMilliseconds = 5;
 
 } // namespace
 
+namespace {
+void closeLockFile(void*, std::intptr_t file) {
+    close(static_cast<int>(file)); // closing releases the lock
+}
+} // namespace
+
 TLogLock::~TLogLock() {
-    if (File_ >= 0) close(File_); // closing releases the lock
+    if (File_ < 0) return;
+    ForgetHeldLock();
+    closeLockFile(nullptr, File_);
 }
 
 bool TLogLock::Lock(const std::string& logFileName, std::string& error) {
@@ -31,7 +41,10 @@ bool TLogLock::Lock(const std::string& logFileName, std::string& error) {
         return false;
     }
     for (int waited = 0;; waited += kStepMilliseconds) {
-        if (flock(File_, LOCK_EX | LOCK_NB) == 0) return true;
+        if (flock(File_, LOCK_EX | LOCK_NB) == 0) {
+            NoteHeldLock(nullptr, File_, &closeLockFile);
+            return true;
+        }
         if ((errno != EWOULDBLOCK && errno != EINTR) || waited >= kWaitMilliseconds) break;
         const timespec step{0, kStepMilliseconds * 1000000L};
         nanosleep(&step, nullptr);

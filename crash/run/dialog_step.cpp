@@ -2,6 +2,7 @@
 
 #include "crash/capture/failure_codes.h"
 #include "crash/capture/reporter_state.h"
+#include "crash/capture/thread_state.h"
 #include "crash/report/general_section.h"
 #include "crash/report/report_items.h"
 #include "crash/run/message_box.h"
@@ -37,7 +38,10 @@ std::string runReproduceRequest(const TDadeviReportSettings& settings) {
     QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
     TReporterState& state = Reporter();
     state.DialogShowing.store(true);
-    dialog.exec();
+    {
+        const TLentToProgram lent;
+        dialog.exec();
+    }
     state.DialogShowing.store(false);
     return text->toPlainText().trimmed().toStdString();
 }
@@ -71,7 +75,9 @@ std::string ExceptionMessageShown() {
 
 int ShowDialog(int kind, TReportRunContext& run) {
     if (kind == 0) return 0;
-    if (!ShowExceptionMessageBox(run.Gui, ExceptionMessageShown(), *run.Options))
+    // A box cut short by a fault of the program while it showed was shown all the same.
+    if (!ShowExceptionMessageBox(run.Gui, ExceptionMessageShown(), *run.Options) &&
+        !Reporter().WindowsLost.load())
         RecordFailure(eeShowError, run.Run.Request.Address, "Cannot show the DialogBox window.");
     return 0;
 }
@@ -85,7 +91,9 @@ void ShowDialogStep(TReportRunContext& run) {
         const int mode = run.Run.Request.OutputMode == omWindowed && !HasWidgetApplication()
                              ? omConsole
                              : run.Run.Request.OutputMode;
-        if (mode == omConsole) {
+        if (Reporter().WindowsLost.load()) {
+            // The interface thread faulted inside a dialog and waits for good: no window now.
+        } else if (mode == omConsole) {
             writeReportToConsole(run.Record.ReportText);
         } else if (mode == omWindowed) {
             int kind = run.DialogKind;

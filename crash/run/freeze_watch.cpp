@@ -6,7 +6,7 @@
 #include "crash/capture/thread_state.h"
 #include "crash/report/text_table.h"
 #include "crash/run/report_run.h"
-#include "crash/run/thread_pause.h"
+#include "crash/trace/thread_pause.h"
 #include "crash/trace/trace.h"
 
 #include <QApplication>

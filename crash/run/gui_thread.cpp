@@ -1,5 +1,6 @@
 #include "crash/run/gui_thread.h"
 
+#include "crash/capture/reporter_state.h"
 #include "crash/capture/thread_state.h"
 
 #include <QApplication>
@@ -27,7 +28,8 @@ TGuiThreadCalls::TGuiThreadCalls(TRunInRaisingThread runInRaisingThread)
 
 bool TGuiThreadCalls::Run(const std::function<void()>& work) {
     QCoreApplication* application = QCoreApplication::instance();
-    if (!application || GaveUp_) return false;
+    const std::atomic<bool>& lost = Reporter().WindowsLost;
+    if (!application || GaveUp_ || lost.load()) return false;
     QThread* const interfaceThread = application->thread();
     if (QThread::currentThread() == interfaceThread) {
         work();
@@ -42,6 +44,7 @@ bool TGuiThreadCalls::Run(const std::function<void()>& work) {
             ran = true;
         });
     if (ran) return true;
+    if (lost.load()) return false;
 
     // Another thread raised the exception: the interface thread takes the work from its
     // event queue, unless it does not get to it in time; then the work is dropped.
@@ -56,14 +59,16 @@ bool TGuiThreadCalls::Run(const std::function<void()>& work) {
         },
         Qt::QueuedConnection);
     const auto deadline = std::chrono::steady_clock::now() + kTakeUpLimit;
-    while (state->load() == kWaiting && std::chrono::steady_clock::now() < deadline)
+    while (state->load() == kWaiting && std::chrono::steady_clock::now() < deadline && !lost.load())
         std::this_thread::sleep_for(kPollStep);
     int waiting = kWaiting;
     if (state->compare_exchange_strong(waiting, kAbandoned)) {
         GaveUp_ = true;
         return false;
     }
-    while (state->load() != kDone)
+    // The interface thread may fault in the program's code while it does the work (a
+    // dialog's event loop runs the program's events): it never comes back then.
+    while (state->load() != kDone && !lost.load())
         std::this_thread::sleep_for(kPollStep);
-    return true;
+    return state->load() == kDone;
 }

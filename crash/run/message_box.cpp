@@ -1,6 +1,7 @@
 #include "crash/run/message_box.h"
 
 #include "crash/capture/reporter_state.h"
+#include "crash/capture/thread_state.h"
 #include "crash/report/text_table.h"
 
 #include <QApplication>
@@ -25,7 +26,10 @@ void RunMessageBox(const std::string& caption, const std::string& message) {
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
     TReporterState& state = Reporter();
     state.DialogShowing.store(true);
-    box.exec();
+    {
+        const TLentToProgram lent;
+        box.exec();
+    }
     state.DialogShowing.store(false);
 }
 

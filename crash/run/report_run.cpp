@@ -154,7 +154,9 @@ bool RunReport(TReportRun& raised) {
         if (run.Options->CallStandardHandler()) run.Result = true;
     });
     step(25, [&] {
-        if (TerminationRequested()) TerminateOrRestart(run.Options->TerminateChoice);
+        // A fault waiting for this run to end is reported first; its run ends the process.
+        if (TerminationRequested() && state.LostThread.load() == 0)
+            TerminateOrRestart(run.Options->TerminateChoice);
     });
     return step.Failed() ? false : run.Result;
 }

@@ -12,7 +12,7 @@
 #include "crash/report/processes_list.h"
 #include "crash/report/report_settings.h"
 #include "crash/run/gui_thread.h"
-#include "crash/run/thread_pause.h"
+#include "crash/trace/thread_pause.h"
 #include "crash/trace/stack_entry.h"
 
 #include <QImage>

@@ -1,4 +1,6 @@
 #include "crash/symbols/debug_info_source.h"
+
+#include "crash/capture/held_locks.h"
 #include "crash/symbols/elf_file.h"
 #include "crash/symbols/resolve.h"
 #include "crash/symbols/sorted_ranges.h"
@@ -72,7 +74,7 @@ public:
     bool Empty() const { return Units_.empty(); }
 
     bool Lookup(std::uintptr_t fileAddress, TDebugAnswer& answer) const override {
-        std::lock_guard<std::mutex> guard(Lock_);
+        const TRecoverableLock guard(Lock_);
         const TRange* unit = FindContaining(Units_, fileAddress, BeginOf, SizeOf);
         Dwarf_Die unitDie;
         if (unit == nullptr || dwarf_offdie(Dwarf_, unit->Die, &unitDie) == nullptr) return false;

@@ -1,4 +1,6 @@
 #include "crash/symbols/debug_info_source.h"
+
+#include "crash/capture/held_locks.h"
 #include "crash/symbols/elf_file.h"
 #include "crash/symbols/module_info.h"
 #include "crash/symbols/sorted_ranges.h"
@@ -187,7 +189,7 @@ std::shared_ptr<TDadeviModuleInfo> LoadModule(const TLoadedObject& object) {
 } // namespace
 
 std::shared_ptr<const TDadeviModuleInfo> TDadeviModulesList::FindByAddress(std::uintptr_t address) {
-    std::lock_guard<std::mutex> guard(Lock_);
+    const TRecoverableLock guard(Lock_);
     for (const auto& module : Items_)
         if (module->Contains(address)) return module;
     TLoadedObject object;
@@ -197,7 +199,7 @@ std::shared_ptr<const TDadeviModuleInfo> TDadeviModulesList::FindByAddress(std::
 }
 
 std::shared_ptr<const TDadeviModuleInfo> TDadeviModulesList::FindByHandle(std::uintptr_t handle) {
-    std::lock_guard<std::mutex> guard(Lock_);
+    const TRecoverableLock guard(Lock_);
     for (const auto& module : Items_)
         if (module->Handle == handle) return module;
     TLoadedObject object;
@@ -207,7 +209,7 @@ std::shared_ptr<const TDadeviModuleInfo> TDadeviModulesList::FindByHandle(std::u
 }
 
 void TDadeviModulesList::DropChanged() {
-    std::lock_guard<std::mutex> guard(Lock_);
+    const TRecoverableLock guard(Lock_);
     std::erase_if(Items_, [](const std::shared_ptr<TDadeviModuleInfo>& module) {
         if (module->ModuleType == mtVirtual) return false;
         struct stat info;
@@ -217,11 +219,11 @@ void TDadeviModulesList::DropChanged() {
 }
 
 void TDadeviModulesList::Clear() {
-    std::lock_guard<std::mutex> guard(Lock_);
+    const TRecoverableLock guard(Lock_);
     Items_.clear();
 }
 
 std::vector<std::shared_ptr<const TDadeviModuleInfo>> TDadeviModulesList::Snapshot() const {
-    std::lock_guard<std::mutex> guard(Lock_);
+    const TRecoverableLock guard(Lock_);
     return {Items_.begin(), Items_.end()};
 }

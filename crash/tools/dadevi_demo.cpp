@@ -343,6 +343,30 @@ int raiseInEventHandler(int argc, char** argv) {
     return application.exec();
 }
 
+// A timer of the program that writes through null as soon as a box of the reporter shows.
+[[gnu::noinline]] void WriteThroughNullWhileABoxShows() {
+    if (qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+        *nowhere = 42; // fault-line: fault-during-dialog
+}
+
+// An exception raised in the interface thread (or in a thread of its own) is reported
+// with a box, and the program faults while the box is up: two reports, then the end.
+int faultWhileTheBoxShows(int argc, char** argv, bool raiseInAThread) {
+    ReportingApplication application(argc, argv);
+    QTimer faulty;
+    QObject::connect(&faulty, &QTimer::timeout, &WriteThroughNullWhileABoxShows);
+    faulty.start(50);
+    ThrowingReceiver receiver;
+    if (raiseInAThread) {
+        std::thread(uncaughtInThread).detach();
+    } else {
+        announce("fault-during-dialog");
+        QCoreApplication::postEvent(&receiver, new QEvent(QEvent::User));
+    }
+    QTimer::singleShot(5000, &application, &QCoreApplication::quit);
+    return application.exec();
+}
+
 // A framework thread whose run throws: caught only by the framework's own thread wrapper.
 class ThrowingThread : public QThread {
 protected:
@@ -524,6 +548,8 @@ int main(int argc, char** argv) {
              UncaughtBesideAThreadOwningStandardOutput();
              return 0;
          }},
+        {"fault-during-dialog", [argc, argv] { return faultWhileTheBoxShows(argc, argv, false); }},
+        {"fault-during-dialog-of-thread", [argc, argv] { return faultWhileTheBoxShows(argc, argv, true); }},
         {"caught-static",
          [] {
              announce("caught-static");

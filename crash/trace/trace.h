@@ -6,7 +6,7 @@
 //     signal-safe:     CaptureRawTrace, CaptureRawTraceFromContext, CaptureRawTraceFromCopy,
 //                      StackEndOf
 //     not signal-safe: AppendRawTrace, TraceThread, TraceCurrentThread, TraceOtherThread,
-//                      TraceAllThreads, InstallThreadPauseSignal
+//                      TraceAllThreads
 // A trace runs in two halves: the capture reads memory only (no allocation, no lock, raw
 // system calls), so it may run in a signal handler on the alternate stack or while other
 // threads are paused; AppendRawTrace then resolves, filters and de-duplicates.
@@ -103,15 +103,10 @@ void TraceThread(TDadeviModulesList& modules, std::uintptr_t firstAddress, std::
 void TraceCurrentThread(TDadeviModulesList& modules, std::uintptr_t firstAddress,
                         const TDadeviTraceFilter& filter, TDadeviStackList& list);
 
-// Installs the handler of the real-time signal that pauses a thread to read its context.
-// Call once at start-up; tracing another thread installs it when needed.
-bool InstallThreadPauseSignal();
-int DadeviPauseSignal();
-
-// Pauses thread tid with the pause signal, captures its stack from the saved context (up to
-// stackEnd, 0 for its stack mapping's end), resumes it, then resolves. Nothing is allocated
-// or locked while it is paused. False when the thread is gone or did not answer within a
-// second (a thread blocking the signal). The calling thread is traced directly.
+// Holds thread tid (crash/trace/thread_pause.h), captures its stack from the saved context
+// (up to stackEnd, 0 for its stack mapping's end), lets it go, then resolves. Nothing is
+// allocated or locked while it is held. False when the thread is gone or did not answer in
+// time (a thread blocking the signal). The calling thread is traced directly.
 bool TraceOtherThread(TDadeviModulesList& modules, pid_t tid, std::uintptr_t stackEnd,
                       const TDadeviTraceFilter& filter, TDadeviStackList& list,
                       bool withInstructionAddress = false);

@@ -98,53 +98,56 @@ TEST_P(DemoFault, IsCapturedOnceInItsThreadWithItsSourceLine) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Faults, DemoFault,
-    testing::Values(
-        FaultCase{"uncaught-main", 1, "unhandled", "std::runtime_error", 1, false, "RaiseUncaught",
-                  "uncaught"},
-        FaultCase{"uncaught-thread", 1, "unhandled", "std::runtime_error", 0, true, "RaiseUncaught",
-                  "uncaught"},
-        FaultCase{"qt-handler", 1, "unhandled", "std::runtime_error", 0, false, "customEvent", "qt-handler"},
-        FaultCase{"caught", 0, "", "", 0, false, "", ""},
-        FaultCase{"manager-call", 1, "handled", "std::logic_error", 0, false, "RaiseReportedByProgram",
-                  "manager-call"},
-        FaultCase{"access-violation", 1, "unhandled", "EAccessViolation", 1, false, "WriteThroughNull",
-                  "access-violation"},
-        FaultCase{"divide-by-zero", 1, "unhandled", "EDivByZero", 1, false, "DivideByZero", "divide-by-zero"},
-        FaultCase{"illegal-instruction", 1, "unhandled", "EIllegalInstruction", 1, false,
-                  "ExecuteIllegalInstruction", "illegal-instruction"},
-        // The C library's abort path is left out: the stack starts at the call of abort.
-        FaultCase{"abort", 1, "unhandled", "EProgramAbort", 1, false, "CallAbort", "abort", true},
-        FaultCase{"stack-overflow", 1, "unhandled", "EStackOverflow", 1, false, "OverflowStack", ""},
-        FaultCase{"stack-overflow-thread", 1, "unhandled", "EStackOverflow", 0, true, "OverflowStack", ""},
-        FaultCase{"in-event-handler", 1, "unhandled", "std::runtime_error", 1, false, "RaiseUncaught",
-                  "uncaught"},
-        // The handler's fault stays inside the reporter.
-        FaultCase{"fault-in-event-handler", 1, "unhandled", "std::runtime_error", 1, false, "RaiseUncaught",
-                  "uncaught"},
-        // Caught only by the framework's thread wrapper, which would end the program itself.
-        FaultCase{"framework-thread", 1, "unhandled", "std::runtime_error", 1, false, "RaiseUncaught",
-                  "uncaught"},
-        FaultCase{"eabort", 0, "", "", 1, false, "", ""},
-        // One raise, one check: the unwinder raises a rethrow once more from inside itself.
-        FaultCase{"rethrow-uncaught", 1, "unhandled", "std::runtime_error", 1, false, "RethrowUncaught",
-                  "rethrow-uncaught", true},
-        FaultCase{"rethrow-caught-manager", 1, "handled", "std::logic_error", 0, false,
-                  "RethrowCaughtAndReported", "rethrow-caught-manager", true},
-        // Four threads block the pause signals: the run gives up on them and goes on.
-        FaultCase{"threads-block-pausing", 1, "unhandled", "std::runtime_error", 1, false, "RaiseUncaught",
-                  "uncaught"},
-        // Caught in a static initialiser and a static destructor: no crash at all.
-        FaultCase{"caught-static", 0, "", "", 0, false, "", ""},
-        // Reported: KeepSafeCallPrefixed is on by default.
-        FaultCase{"safecall-prefixed", 1, "unhandled", "std::runtime_error", 1, false,
-                  "RaiseSafeCallPrefixed", ""}),
-    [](const testing::TestParamInfo<FaultCase>& info) {
-        std::string name = info.param.Fault;
-        std::replace(name.begin(), name.end(), '-', '_');
-        return name;
-    });
+const FaultCase kFaultTable[] = {
+    FaultCase{"uncaught-main", 1, "unhandled", "std::runtime_error", 1, false, "RaiseUncaught", "uncaught"},
+    FaultCase{"uncaught-thread", 1, "unhandled", "std::runtime_error", 0, true, "RaiseUncaught", "uncaught"},
+    FaultCase{"qt-handler", 1, "unhandled", "std::runtime_error", 0, false, "customEvent", "qt-handler"},
+    FaultCase{"caught", 0, "", "", 0, false, "", ""},
+    FaultCase{"manager-call", 1, "handled", "std::logic_error", 0, false, "RaiseReportedByProgram",
+              "manager-call"},
+    FaultCase{"access-violation", 1, "unhandled", "EAccessViolation", 1, false, "WriteThroughNull",
+              "access-violation"},
+    FaultCase{"divide-by-zero", 1, "unhandled", "EDivByZero", 1, false, "DivideByZero", "divide-by-zero"},
+    FaultCase{"illegal-instruction", 1, "unhandled", "EIllegalInstruction", 1, false,
+              "ExecuteIllegalInstruction", "illegal-instruction"},
+    // The C library's abort path is left out: the stack starts at the call of abort.
+    FaultCase{"abort", 1, "unhandled", "EProgramAbort", 1, false, "CallAbort", "abort", true},
+    FaultCase{"stack-overflow", 1, "unhandled", "EStackOverflow", 1, false, "OverflowStack", ""},
+    FaultCase{"stack-overflow-thread", 1, "unhandled", "EStackOverflow", 0, true, "OverflowStack", ""},
+    FaultCase{"in-event-handler", 1, "unhandled", "std::runtime_error", 1, false, "RaiseUncaught",
+              "uncaught"},
+    // The handler's fault stays inside the reporter.
+    FaultCase{"fault-in-event-handler", 1, "unhandled", "std::runtime_error", 1, false, "RaiseUncaught",
+              "uncaught"},
+    // Caught only by the framework's thread wrapper, which would end the program itself.
+    FaultCase{"framework-thread", 1, "unhandled", "std::runtime_error", 1, false, "RaiseUncaught",
+              "uncaught"},
+    FaultCase{"eabort", 0, "", "", 1, false, "", ""},
+    // One raise, one check: the unwinder raises a rethrow once more from inside itself.
+    FaultCase{"rethrow-uncaught", 1, "unhandled", "std::runtime_error", 1, false, "RethrowUncaught",
+              "rethrow-uncaught", true},
+    FaultCase{"rethrow-caught-manager", 1, "handled", "std::logic_error", 0, false,
+              "RethrowCaughtAndReported", "rethrow-caught-manager", true},
+    // Four threads block the pause signals: the run gives up on them and goes on.
+    FaultCase{"threads-block-pausing", 1, "unhandled", "std::runtime_error", 1, false, "RaiseUncaught",
+              "uncaught"},
+    // Caught in a static initialiser and a static destructor: no crash at all.
+    FaultCase{"caught-static", 0, "", "", 0, false, "", ""},
+    // Reported: KeepSafeCallPrefixed is on by default.
+    FaultCase{"safecall-prefixed", 1, "unhandled", "std::runtime_error", 1, false, "RaiseSafeCallPrefixed",
+              ""},
+    // The program faults while the reporter's box shows: a second report, then the end.
+    FaultCase{"fault-during-dialog", 2, "unhandled", "std::runtime_error", 1, false, "customEvent",
+              "qt-handler"},
+    FaultCase{"fault-during-dialog-of-thread", 2, "unhandled", "std::runtime_error", 1, false,
+              "RaiseUncaught", "uncaught"}};
+
+INSTANTIATE_TEST_SUITE_P(Faults, DemoFault, testing::ValuesIn(kFaultTable),
+                         [](const testing::TestParamInfo<FaultCase>& info) {
+                             std::string name = info.param.Fault;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
 
 TEST(DemoFaults, ExceptionsCaughtWhileUnitsStartAndEndAreNotReported) {
     const ChildResult result = runDemo("caught-static");
@@ -168,6 +171,32 @@ TEST(DemoFaults, ASignalFromAnotherProcessIsReportedOnceAndEndsTheProcessAsItWou
         ASSERT_EQ(events.size(), 1u) << result.Output;
         EXPECT_EQ(events[0].Values.at("class"), "EProgramAbort");
         if (HasFailure()) break;
+    }
+}
+
+// A timer of the program writes through null while the reporter's box shows, the box shown
+// for an exception of the interface thread or of another thread. The fault is the program's:
+// reported after the first report was saved, in the interface thread, and the process ends.
+TEST(DemoFaults, AFaultOfTheProgramWhileTheBoxShowsIsReportedAfterTheFirstReport) {
+    for (const bool ofAnotherThread : {false, true}) {
+        SCOPED_TRACE(ofAnotherThread ? "raised in another thread" : "raised in the interface thread");
+        const ChildResult result =
+            runDemo(ofAnotherThread ? "fault-during-dialog-of-thread" : "fault-during-dialog");
+        ASSERT_FALSE(result.TimedOut) << result.Output;
+        EXPECT_EQ(result.Signal, 0) << result.Output;
+        EXPECT_EQ(result.ExitCode, 1) << result.Output;
+        const std::vector<RunRecord> events = RecordsOf(result.Output, "EVENT");
+        ASSERT_EQ(events.size(), 2u) << result.Output;
+        EXPECT_EQ(events[0].Values.at("class"), "std::runtime_error");
+        EXPECT_EQ(events[1].Values.at("class"), "EAccessViolation");
+        EXPECT_EQ(events[1].Values.at("runner"), events[1].Values.at("thread"));
+        EXPECT_EQ(events[0].Values.at("thread") != events[1].Values.at("thread"), ofAnotherThread);
+        EXPECT_EQ(RecordsOf(result.Output, "LOG").size(), 2u) << "both reports saved:\n" << result.Output;
+        bool faultingLineShown = false;
+        for (const RunRecord& entry : RecordsOf(result.Output, "STACK"))
+            faultingLineShown |= entry.Values.at("procedure") == "WriteThroughNullWhileABoxShows" &&
+                                 std::stoi(entry.Values.at("line")) == markedLine("fault-during-dialog");
+        EXPECT_TRUE(faultingLineShown) << result.Output;
     }
 }
 
@@ -201,6 +230,22 @@ void expectEightSerialisedRuns(const ChildResult& result) {
     EXPECT_EQ(reported, raising);
     EXPECT_TRUE(RecordsOf(records, "OVERLAP").empty()) << "two report runs overlapped";
     EXPECT_EQ(RecordsOf(records, "END").size(), 1u);
+}
+
+// Races show only now and then: every fault of the table, fifty times over, is reported as
+// many times as it should and ends as it should, without a hang.
+TEST(DemoFaults, TheWholeTableFiftyTimes) {
+    for (int repetition = 0; repetition < 50; ++repetition) {
+        for (const FaultCase& expected : kFaultTable) {
+            SCOPED_TRACE(expected.Fault + ", repetition " + std::to_string(repetition));
+            const ChildResult result = runDemo(expected.Fault);
+            ASSERT_FALSE(result.TimedOut) << result.Output;
+            EXPECT_EQ(result.ExitCode, expected.ExitCode) << result.Output;
+            EXPECT_EQ(static_cast<int>(RecordsOf(result.Output, "EVENT").size()), expected.Events)
+                << result.Output;
+        }
+        if (HasFailure()) break;
+    }
 }
 
 TEST(DemoFaults, EightThreadsFiftyTimes) {

@@ -1,5 +1,6 @@
 // Tracing the calling thread, a thread paused while it blocks, and a thread caught in a
 // signal handler on its alternate stack.
+#include "crash/trace/thread_pause.h"
 #include "crash/trace/trace.h"
 
 #include <atomic>
@@ -50,7 +51,7 @@ public:
             if (blockPauseSignal) {
                 sigset_t set;
                 sigemptyset(&set);
-                sigaddset(&set, DadeviPauseSignal());
+                sigaddset(&set, DadeviHoldSignal());
                 pthread_sigmask(SIG_BLOCK, &set, nullptr);
             }
             Tid = gettid();

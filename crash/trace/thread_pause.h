@@ -2,7 +2,7 @@
 
 // Holding other threads of the process still for a while and reading their registers: a
 // real-time signal whose handler saves the thread's context and sleeps until released.
-//   crash/run/thread_pause.h: TPausedThreads, DadeviHoldSignal.
+//   crash/trace/thread_pause.h: TPausedThreads, DadeviHoldSignal.
 // Nothing is allocated or locked on either side while a thread is held, but a thread held
 // while it owns a lock (of the allocator, of a file) makes whoever needs that lock wait
 // until it is released: hold threads only as long as needed.

@@ -1,5 +1,6 @@
-#include "crash/run/thread_pause.h"
+#include "crash/trace/thread_pause.h"
 
+#include "crash/capture/held_locks.h"
 #include "crash/trace/pause_answer_budget.h"
 
 #include <atomic>
@@ -124,7 +125,7 @@ bool installHoldSignal() {
 }
 
 int claimSlot(pid_t threadId) {
-    std::lock_guard lock(gClaimLock);
+    const TRecoverableLock lock(gClaimLock);
     for (int index = 0; index < static_cast<int>(TPausedThreads::kCapacity); ++index) {
         TSlot& slot = gSlots[index];
         if (slot.State.load() != kFree || slot.Target.load() != 0) continue;
