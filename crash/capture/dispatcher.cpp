@@ -1,7 +1,6 @@
 #include "crash/capture/dispatcher.h"
 
 #include "crash/capture/exception_classes.h"
-#include "crash/capture/held_locks.h"
 #include "crash/capture/main_thread_pump.h"
 #include "crash/capture/real_functions.h"
 #include "crash/capture/reporter_state.h"
@@ -9,8 +8,6 @@
 #include "crash/run/report_run.h"
 
 #include <cerrno>
-#include <mutex>
-#include <optional>
 #include <sys/resource.h>
 #include <time.h>
 
@@ -55,6 +52,17 @@ void* reportThreadMain(void* argument) {
 
 } // namespace
 
+bool TakeReportLock(TReportLock& lock) {
+    std::recursive_mutex& global = Reporter().GlobalLock;
+    if (ThisThread().LentToProgram == 0) {
+        lock.emplace(global);
+        return true;
+    }
+    if (lock.emplace(global, std::try_to_lock).Owns()) return true;
+    lock.reset();
+    return false;
+}
+
 bool DispatchException(TDispatchRequest& request) {
     TReporterState& state = Reporter();
     if (!state.Active.load()) return true;
@@ -64,15 +72,11 @@ bool DispatchException(TDispatchRequest& request) {
     TDadeviExceptionObject exception = DescribeException(request.Type, request.Object);
     if (exception.As<EAbort>()) return true;
 
-    // A thread that a run has lent to the program must not wait for that run: the run waits
-    // for it. Its exception is not reported then.
-    std::optional<TRecoverableLock<std::recursive_mutex>> lock;
-    if (me.LentToProgram > 0) {
-        if (!lock.emplace(state.GlobalLock, std::try_to_lock).Owns()) return false;
-    } else {
-        lock.emplace(state.GlobalLock);
-    }
-    if (me.InReportRun) return false;
+    // An exception of the program while a run has lent this thread to it is not reported:
+    // the framework's own handling shows it.
+    TReportLock lock;
+    if (!TakeReportLock(lock)) return true;
+    if (me.InReportRun) return me.LentToProgram > 0;
     if (exception.Message.starts_with(kSafeCallPrefix) && !state.MainOptions.KeepSafeCallPrefixed())
         return false;
     if (!state.MainOptions.ReporterActive) return true;

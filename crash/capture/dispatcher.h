@@ -3,14 +3,17 @@
 // The dispatcher: decides whether an exception handed over is reported, and runs its report
 // in a report thread while the raising thread waits.
 //   crash/capture/dispatcher.h: TDispatchRequest, TReportRun, DispatchException,
-//   ReportRunFunction, kSafeCallPrefix.
+//   ReportRunFunction, kSafeCallPrefix, TReportLock, TakeReportLock.
 
 #include "crash/capture/events.h"
 #include "crash/capture/exception_object.h"
+#include "crash/capture/held_locks.h"
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
+#include <optional>
 #include <sys/types.h>
 #include <typeinfo>
 #include <ucontext.h>
@@ -59,3 +62,9 @@ extern TReportRunFunction ReportRunFunction;
 
 // True when the framework's own handling shall still run.
 bool DispatchException(TDispatchRequest& request);
+
+// The lock that serialises report runs (TReporterState::GlobalLock). A thread that a run has
+// lent to the program (crash/capture/thread_state.h) must not wait for it, since the run
+// waits for that thread: it takes the lock only when it is free, and false tells it did not.
+using TReportLock = std::optional<TRecoverableLock<std::recursive_mutex>>;
+bool TakeReportLock(TReportLock& lock);

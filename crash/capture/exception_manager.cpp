@@ -1,7 +1,5 @@
 #include "crash/capture/exception_manager.h"
 
-#include "crash/capture/held_locks.h"
-
 #include "crash/capture/cxx_exception_header.h"
 #include "crash/capture/dispatcher.h"
 #include "crash/capture/raise_check.h"
@@ -10,7 +8,6 @@
 #include "crash/capture/thread_hook.h"
 #include "crash/capture/thread_state.h"
 
-#include <mutex>
 #include <sys/resource.h>
 
 bool ExceptionManager(const TDadeviExceptionObject* exceptionObject, void* exceptionAddress, int outputMode,
@@ -19,8 +16,8 @@ bool ExceptionManager(const TDadeviExceptionObject* exceptionObject, void* excep
     TThreadState& me = ThisThread();
     bool result = true;
     RunGuarded([&] {
-        const TRecoverableLock lock(state.GlobalLock);
-        if (!state.Active.load() || me.Excluded) return;
+        TReportLock lock;
+        if (!TakeReportLock(lock) || !state.Active.load() || me.Excluded) return;
         TDadeviExceptionObject exception;
         if (exceptionObject && !exceptionObject->Empty())
             exception = *exceptionObject;

@@ -321,14 +321,16 @@ protected:
 };
 
 // Nobody sees a box on the offscreen platform: it is read out and closed as OK would.
+void answerMessageBox() {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        printLine("DIALOG\tcaption=" + field(box->windowTitle().toStdString()) +
+                  "\ttext=" + field(box->text().toStdString()));
+        box->button(QMessageBox::Ok)->click();
+    }
+}
+
 void answerMessageBoxes(QTimer& timer) {
-    QObject::connect(&timer, &QTimer::timeout, [] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            printLine("DIALOG\tcaption=" + field(box->windowTitle().toStdString()) +
-                      "\ttext=" + field(box->text().toStdString()));
-            box->button(QMessageBox::Ok)->click();
-        }
-    });
+    QObject::connect(&timer, &QTimer::timeout, &answerMessageBox);
     timer.start(20);
 }
 
@@ -364,6 +366,36 @@ int faultWhileTheBoxShows(int argc, char** argv, bool raiseInAThread) {
         QCoreApplication::postEvent(&receiver, new QEvent(QEvent::User));
     }
     QTimer::singleShot(5000, &application, &QCoreApplication::quit);
+    return application.exec();
+}
+
+// A slot of the program throws once while a box of the reporter shows; the boxes are
+// answered from then on. The framework's handler shows that exception in a box of its own.
+int throwWhileTheBoxShows(int argc, char** argv, bool raiseInAThread) {
+    ReportingApplication application(argc, argv);
+    // The boxes are its only windows: closing them must not end it before the run is over.
+    application.setQuitOnLastWindowClosed(false);
+    bool thrown = false;
+    QTimer thrower;
+    QObject::connect(&thrower, &QTimer::timeout, [&thrown] {
+        if (thrown || !qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) return;
+        thrown = true;
+        throw std::runtime_error("Thrown while the box shows"); // fault-line: throw-during-dialog
+    });
+    thrower.start(20);
+    QTimer answerer;
+    QObject::connect(&answerer, &QTimer::timeout, [&thrown] {
+        if (thrown) answerMessageBox();
+    });
+    answerer.start(20);
+    ThrowingReceiver receiver;
+    if (raiseInAThread) {
+        std::thread(uncaughtInThread).detach();
+    } else {
+        announce("throw-during-dialog");
+        QCoreApplication::postEvent(&receiver, new QEvent(QEvent::User));
+    }
+    QTimer::singleShot(1500, &application, &QCoreApplication::quit);
     return application.exec();
 }
 
@@ -550,6 +582,8 @@ int main(int argc, char** argv) {
          }},
         {"fault-during-dialog", [argc, argv] { return faultWhileTheBoxShows(argc, argv, false); }},
         {"fault-during-dialog-of-thread", [argc, argv] { return faultWhileTheBoxShows(argc, argv, true); }},
+        {"throw-during-dialog", [argc, argv] { return throwWhileTheBoxShows(argc, argv, false); }},
+        {"throw-during-dialog-of-thread", [argc, argv] { return throwWhileTheBoxShows(argc, argv, true); }},
         {"caught-static",
          [] {
              announce("caught-static");

@@ -200,6 +200,25 @@ TEST(DemoFaults, AFaultOfTheProgramWhileTheBoxShowsIsReportedAfterTheFirstReport
     }
 }
 
+// A slot of the program throws while the reporter's box shows. The run that showed the box
+// waits for the interface thread, so the exception cannot wait for that run: the
+// framework's own box shows it, and the run then ends as usual.
+TEST(DemoFaults, AnExceptionOfTheProgramWhileTheBoxShowsGetsTheFrameworksBox) {
+    for (const bool ofAnotherThread : {false, true}) {
+        SCOPED_TRACE(ofAnotherThread ? "raised in another thread" : "raised in the interface thread");
+        const ChildResult result =
+            runDemo(ofAnotherThread ? "throw-during-dialog-of-thread" : "throw-during-dialog");
+        ASSERT_FALSE(result.TimedOut) << result.Output;
+        EXPECT_EQ(result.ExitCode, 0) << result.Output;
+        EXPECT_EQ(RecordsOf(result.Output, "EVENT").size(), 1u) << result.Output;
+        const std::vector<RunRecord> boxes = RecordsOf(result.Output, "DIALOG");
+        ASSERT_EQ(boxes.size(), 2u) << result.Output;
+        EXPECT_EQ(boxes[0].Values.at("text"), "Thrown while the box shows");
+        EXPECT_EQ(boxes[1].Values.at("caption"), "Error occurred");
+        EXPECT_EQ(RecordsOf(result.Output, "LOG").size(), 1u) << result.Output;
+    }
+}
+
 TEST(DemoFaults, ExceptionOrFaultInsideAnEventHandlerIsSwallowed) {
     for (const auto& [fault, said] : {std::pair{"in-event-handler", "HANDLER-THROWS"},
                                       std::pair{"fault-in-event-handler", "HANDLER-FAULTS"}}) {
