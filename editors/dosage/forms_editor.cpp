@@ -7,6 +7,7 @@
 #include "data/database_error.h"
 #include "db_grid.h"
 #include "db_memo.h"
+#include "post_refusals.h"
 #include "table_editors.h"
 
 #include <QPushButton>
@@ -75,8 +76,10 @@ void PainelFormaFarmaResize(TableEditors& editors) {
 
 void BitBtn12Click(TableEditors& editors) {
     auto* sheet = editors.control<QFrame>("PainelFichaTecnica");
-    if (!sheet->findChild<SheetCancelButton*>())
+    if (!sheet->property("followsCancelButton").toBool()) {
         new SheetCancelButton(editors.window(), sheet, editors.control<QPushButton>("BotFecharFT"));
+        sheet->setProperty("followsCancelButton", true);
+    }
     sheet->setGeometry(6, 39, 574, 241);
     sheet->show();
     sheet->raise();
@@ -92,21 +95,12 @@ void BotFecharFTClick(TableEditors& editors) {
     // A refusal the set shows itself is not shown again; any other failure of the post
     // or its write-back is shown once, so that a change that did not reach the database
     // never looks saved.
-    bool shown = false;
-    struct Watch {
-        TableSet& set;
-        decltype(TableSet::OnPostError) previous = set.OnPostError;
-        ~Watch() { set.OnPostError = previous; }
-    } watch{set};
-    set.OnPostError = [&shown, &watch](TableSet& failed, const TableSetError& error) {
-        shown = true;
-        if (watch.previous) watch.previous(failed, error);
-    };
+    const PostRefusalWatch refusals(set);
     try {
         set.Post();
         set.Edit();
     } catch (const TableSetError& error) {
-        if (!shown) mostraMensagem(error.text());
+        if (!refusals.shown()) mostraMensagem(error.text());
     } catch (const DatabaseError& error) {
         mostraMensagem(error.text());
     }

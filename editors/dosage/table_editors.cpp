@@ -4,6 +4,7 @@
 #include "app/main_window.h"
 #include "data/data_module.h"
 #include "editor_screens.h"
+#include "post_refusals.h"
 
 #include <QMenu>
 #include <QPushButton>
@@ -63,6 +64,16 @@ void TableEditors::standardOpen(const EditorInstance& editor) {
 
 void TableEditors::runExitSteps(const EditorInstance& editor, const EditorInstance::Exit& exit) {
     TableSet& set = *DM->tableSet(editor.tableSet);
+    // A refusal the set has shown in its own box ends the steps; it is not shown again.
+    const PostRefusalWatch refusals(set);
+    try {
+        runSteps(editor, exit, set);
+    } catch (const TableSetError&) {
+        if (!refusals.shown()) throw;
+    }
+}
+
+void TableEditors::runSteps(const EditorInstance& editor, const EditorInstance::Exit& exit, TableSet& set) {
     auto leave = [&] {
         window_.HabilitaMenu();
         panel(editor.panel)->hide();

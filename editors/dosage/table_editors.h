@@ -41,6 +41,7 @@ public:
 private:
     QFrame* buildScreen(const EditorScreen& screen); // screen_builder.cpp
     QFrame* panelHolding(const QString& controlName);
+    void runSteps(const EditorInstance& editor, const EditorInstance::Exit& exit, TableSet& set);
 
     TFormTabelas& window_;
     PasswordLock* lock_ = nullptr;
