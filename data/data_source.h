@@ -34,6 +34,8 @@ signals:
     void currentRowChanged(int row);
     // A post was refused for this field: the control that shows it takes the focus.
     void focusFieldRequested(const QString& fieldName);
+    // The set started or ended an edit without moving or reloading its rows.
+    void stateChanged();
 
 private:
     friend class TableSet;
@@ -45,6 +47,7 @@ private:
     void endRemove(int current);
     void rowChanged(int row);
     void currentMoved(int row) { emit currentRowChanged(row); }
+    void stateMoved() { emit stateChanged(); }
     void focusField(const QString& name) { emit focusFieldRequested(name); }
 
     TableSet& set_;

@@ -275,6 +275,7 @@ void TableSet::Edit() {
     buffer_ = rows_[current_]->values;
     modified_ = false;
     state_ = TableSetState::Edit;
+    if (dataSource_) dataSource_->stateMoved();
 }
 
 void TableSet::Insert() {
@@ -326,6 +327,7 @@ void TableSet::Post() {
     modified_ = false;
     state_ = TableSetState::Browse;
     if (dataSource_) dataSource_->rowChanged(current_);
+    if (dataSource_) dataSource_->stateMoved();
     if (AfterPost) AfterPost(*this);
 }
 
@@ -339,6 +341,7 @@ void TableSet::Cancel() {
     } else if (state_ == TableSetState::Edit) {
         state_ = TableSetState::Browse;
         if (dataSource_) dataSource_->rowChanged(current_);
+        if (dataSource_) dataSource_->stateMoved();
     }
     buffer_.clear();
     modified_ = false;

@@ -3,13 +3,14 @@
 #include "failure_reporter.h"
 
 #include <QLineEdit>
+#include <functional>
 
 class DataSource;
 
 // An edit box bound to one field of a data source's current row. It shows the field's
-// text, stores what was typed into the row when the user leaves it (nothing when the
-// text is still what it showed), and takes the focus when a post is refused because
-// its field is empty.
+// text (through the field's display format while the box has no focus), stores what
+// was typed into the row when the user leaves it (nothing when the text is still what
+// it showed), and takes the focus when a post is refused because its field is empty.
 class DBEdit : public QLineEdit {
 public:
     explicit DBEdit(QWidget* parent = nullptr);
@@ -19,6 +20,14 @@ public:
     // Without one, an error goes on to whoever sent the event.
     void setFailureReporter(FailureReporter* reporter) { failures_ = reporter; }
 
+    // Runs first for every key; returns true when it consumed the key.
+    std::function<bool(QKeyEvent*)> keyPress;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
 private:
     void showCurrentRow();
     void store();
@@ -27,4 +36,5 @@ private:
     DataSource* source_ = nullptr;
     QString field_;
     FailureReporter* failures_ = nullptr;
+    bool editing_ = false; // focused: the plain value is shown and stored
 };

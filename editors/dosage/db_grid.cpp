@@ -4,34 +4,67 @@
 #include "data/data_source.h"
 #include "data/table_set.h"
 
+#include <optional>
+
 #include <QApplication>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QMetaProperty>
 #include <QStyledItemDelegate>
 
-// Titles and alignments of the shown columns over the data source's own.
+// Titles and alignments of the shown columns over the data source's own, and the row
+// indicator in place of row numbers: a mark on the current row, another while it is
+// being edited or inserted.
 class DBGrid::Titles : public QIdentityProxyModel {
 public:
-    using QIdentityProxyModel::QIdentityProxyModel;
-    std::vector<std::pair<QString, Qt::Alignment>> columns; // by source column; empty title: the field name
+    explicit Titles(DBGrid* grid) : QIdentityProxyModel(grid), grid_(grid) {}
+    struct Column {
+        std::optional<QString> title; // none: the field name
+        Qt::Alignment alignment;
+        bool readOnly = false;
+    };
+    std::vector<Column> columns; // by source column
 
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
-        if (orientation == Qt::Horizontal && section >= 0 && std::size_t(section) < columns.size()) {
-            const auto& [title, alignment] = columns[std::size_t(section)];
-            if (role == Qt::DisplayRole && !title.isEmpty()) return title;
-            if (role == Qt::TextAlignmentRole && alignment & Qt::AlignHCenter)
-                return QVariant::fromValue(alignment);
+        if (orientation == Qt::Vertical) return role == Qt::DisplayRole ? indicator(section) : QVariant();
+        if (section >= 0 && std::size_t(section) < columns.size()) {
+            const Column& column = columns[std::size_t(section)];
+            if (role == Qt::DisplayRole && column.title) return *column.title;
+            if (role == Qt::TextAlignmentRole && column.alignment & Qt::AlignHCenter)
+                return QVariant::fromValue(column.alignment);
         }
         return QIdentityProxyModel::headerData(section, orientation, role);
     }
     QVariant data(const QModelIndex& index, int role) const override {
         if (role == Qt::TextAlignmentRole && std::size_t(index.column()) < columns.size() &&
-            columns[std::size_t(index.column())].second & Qt::AlignHCenter)
-            return QVariant::fromValue(columns[std::size_t(index.column())].second);
+            columns[std::size_t(index.column())].alignment & Qt::AlignHCenter)
+            return QVariant::fromValue(columns[std::size_t(index.column())].alignment);
         return QIdentityProxyModel::data(index, role);
     }
+    Qt::ItemFlags flags(const QModelIndex& index) const override {
+        Qt::ItemFlags flags = QIdentityProxyModel::flags(index);
+        if (std::size_t(index.column()) < columns.size() && columns[std::size_t(index.column())].readOnly)
+            flags &= ~Qt::ItemIsEditable;
+        return flags;
+    }
+
+private:
+    QString indicator(int row) const {
+        const TableSet* set = grid_->dataSet();
+        if (!set || row != set->RecNo()) return QString();
+        switch (set->State()) {
+        case TableSetState::Edit:
+            return "I";
+        case TableSetState::Insert:
+            return "*";
+        default:
+            return QString::fromUtf8("\u25B6"); // the triangle of the current row
+        }
+    }
+    DBGrid* grid_;
 };
 
 // Enter typed into a cell editor belongs to the grid's own Enter rule: the text is
@@ -40,18 +73,52 @@ class DBGrid::CellEditing : public QStyledItemDelegate {
 public:
     explicit CellEditing(DBGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
 
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override {
+        const GridColumn* column = grid_->columnAt(index.column());
+        if (!column || column->pickList.empty())
+            return QStyledItemDelegate::createEditor(parent, option, index);
+        auto* box = new QComboBox(parent);
+        box->setEditable(true);
+        box->setInsertPolicy(QComboBox::NoInsert);
+        for (const char* entry : column->pickList)
+            box->addItem(QString::fromUtf8(entry));
+        const FieldDef& def = grid_->dataSet()->FieldDefs()[std::size_t(index.column())];
+        if (def.kind == FieldKind::Text && def.size > 0) box->lineEdit()->setMaxLength(def.size);
+        // The line edit takes the keys; the rules of this class watch it as well.
+        box->lineEdit()->installEventFilter(const_cast<CellEditing*>(this));
+        return box;
+    }
+
 protected:
     bool eventFilter(QObject* object, QEvent* event) override {
         auto* editor = qobject_cast<QWidget*>(object);
-        if (editor && event->type() == QEvent::KeyPress && grid_->ownsEnter()) {
+        if (!editor) return QStyledItemDelegate::eventFilter(object, event);
+        // The line edit of a pick list stands for its drop-down box.
+        QComboBox* box = qobject_cast<QComboBox*>(editor->parentWidget());
+        QWidget* cellEditor = box && box->lineEdit() == editor ? box : editor;
+        if (event->type() == QEvent::KeyPress && grid_->typedCharacter) {
+            if (const std::unique_ptr<QKeyEvent> replaced = grid_->retyped(*static_cast<QKeyEvent*>(event))) {
+                QApplication::sendEvent(editor, replaced.get());
+                return true;
+            }
+        }
+        if (event->type() == QEvent::KeyPress && grid_->ownsEnter()) {
             auto* key = static_cast<QKeyEvent*>(event);
             if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-                emit commitData(editor);
-                emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+                emit commitData(cellEditor);
+                emit closeEditor(cellEditor, QAbstractItemDelegate::NoHint);
                 QKeyEvent enter(QEvent::KeyPress, key->key(), key->modifiers(), key->text());
                 grid_->keyPressEvent(&enter);
                 return true;
             }
+        }
+        if (cellEditor != editor) {
+            // Keys and focus of the line edit are the box's: Enter, Escape and leaving
+            // the cell store or drop the text as in any other cell.
+            if (event->type() == QEvent::KeyPress || event->type() == QEvent::FocusOut)
+                return QStyledItemDelegate::eventFilter(cellEditor, event);
+            return false;
         }
         return QStyledItemDelegate::eventFilter(object, event);
     }
@@ -82,6 +149,8 @@ DBGrid::DBGrid(QWidget* parent) : QTableView(parent) {
     setTabKeyNavigation(true);
     setFont(arialFont(16));
     horizontalHeader()->setFont(arialFont(13, true));
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setFixedWidth(14);
 }
 
 void DBGrid::showEvent(QShowEvent* event) {
@@ -96,8 +165,9 @@ void DBGrid::bind(DataSource* source, const std::vector<GridColumn>& columns) {
     titles_->setSourceModel(source);
     setModel(titles_);
     const int count = source->columnCount();
-    titles_->columns.assign(std::size_t(count), {QString(), Qt::Alignment()});
+    titles_->columns.assign(std::size_t(count), {});
     shown_.clear();
+    columns_ = columns;
     std::vector<int> widths; // by place, 0: from the field's size
     if (columns.empty())
         for (int column = 0; column < count; ++column) {
@@ -109,7 +179,8 @@ void DBGrid::bind(DataSource* source, const std::vector<GridColumn>& columns) {
         if (column < 0) continue;
         shown_.push_back(column);
         widths.push_back(wanted.width);
-        titles_->columns[std::size_t(column)] = {QString::fromUtf8(wanted.title), wanted.alignment};
+        titles_->columns[std::size_t(column)] = {QString::fromUtf8(wanted.title), wanted.alignment,
+                                                 wanted.readOnly};
     }
     for (int column = 0; column < count; ++column)
         setColumnHidden(column, std::find(shown_.begin(), shown_.end(), column) == shown_.end());
@@ -129,6 +200,9 @@ void DBGrid::bind(DataSource* source, const std::vector<GridColumn>& columns) {
     connect(titles_, &QAbstractItemModel::modelReset, this, setChanged);
     connect(source, &DataSource::currentRowChanged, this, &DBGrid::followCurrentRow);
     connect(source, &DataSource::focusFieldRequested, this, &DBGrid::focusField);
+    auto showIndicator = [this] { verticalHeader()->viewport()->update(); };
+    connect(source, &DataSource::stateChanged, this, showIndicator);
+    connect(source, &DataSource::currentRowChanged, this, showIndicator);
     followCurrentRow(dataSet()->RecNo());
 }
 
@@ -184,6 +258,31 @@ void DBGrid::selectDataColumn(int dataColumn) {
     setCurrentIndex(model()->index(row, sourceColumn(dataColumn)));
 }
 
+void DBGrid::setColumnTitle(int dataColumn, const QString& title) {
+    const int column = sourceColumn(dataColumn);
+    if (column < 0) return;
+    titles_->columns[std::size_t(column)].title = title;
+    emit titles_->headerDataChanged(Qt::Horizontal, column, column);
+}
+
+QString DBGrid::columnTitle(int dataColumn) const {
+    return model()->headerData(sourceColumn(dataColumn), Qt::Horizontal).toString();
+}
+
+const GridColumn* DBGrid::columnAt(int sourceColumn) const {
+    const int place = dataColumn(sourceColumn);
+    return place >= 0 && std::size_t(place) < columns_.size() ? &columns_[std::size_t(place)] : nullptr;
+}
+
+std::unique_ptr<QKeyEvent> DBGrid::retyped(const QKeyEvent& event) const {
+    if (!typedCharacter || event.text().size() != 1 || !event.text()[0].isPrint()) return nullptr;
+    QChar character = event.text()[0];
+    typedCharacter(character);
+    if (character == event.text()[0]) return nullptr;
+    return std::make_unique<QKeyEvent>(event.type(), event.key(), event.modifiers(), QString(character),
+                                       event.isAutoRepeat(), ushort(event.count()));
+}
+
 void DBGrid::setLocked(bool locked) {
     locked_ = locked;
     setEditTriggers(locked ? QAbstractItemView::NoEditTriggers
@@ -192,6 +291,8 @@ void DBGrid::setLocked(bool locked) {
 }
 
 void DBGrid::keyPressEvent(QKeyEvent* event) {
+    const std::unique_ptr<QKeyEvent> replaced = retyped(*event);
+    if (replaced) event = replaced.get();
     bool consumed = true; // a rule that failed half-way has still taken its key
     guarded([&] { consumed = keyPress && keyPress(event); });
     if (consumed) return;
@@ -218,8 +319,11 @@ void DBGrid::followEnterSteps() {
     const QString field = currentField();
     for (const EnterStep& step : enterSteps) {
         if (field != step.field) continue;
-        setFocus();
-        selectDataColumn(step.column);
+        if (step.column >= 0) {
+            setFocus();
+            selectDataColumn(step.column);
+        }
+        if (step.action) guarded([&] { step.action(*this); });
         return;
     }
 }

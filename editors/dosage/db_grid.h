@@ -5,23 +5,31 @@
 #include <QIdentityProxyModel>
 #include <QTableView>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class DataSource;
 class TableSet;
 
 // One column of a grid: the field it shows, its title and width (0: from the field's size).
+// A pick list offers its entries in a drop-down; other text may still be typed.
 struct GridColumn {
     const char* field;
     const char* title;
     int width;
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
+    std::vector<const char*> pickList = {};
+    bool readOnly = false;
 };
 
-// Enter in the column of `field` moves to data column `column`.
+class DBGrid;
+
+// Enter in the column of `field` moves to data column `column` (none when negative) and
+// runs `action`; with neither the key is only consumed.
 struct EnterStep {
     const char* field;
-    int column;
+    int column = -1;
+    void (*action)(DBGrid& grid) = nullptr;
 };
 
 // A grid bound to a table set's data source. Leaving a row posts it (or drops an
@@ -45,6 +53,9 @@ public:
     std::vector<EnterStep> enterSteps;
     // Runs first for every key; returns true when it consumed the key.
     std::function<bool(QKeyEvent*)> keyPress;
+    // Sees every character typed into the grid or its open cell editor, and may
+    // replace it before anything handles it.
+    std::function<void(QChar& character)> typedCharacter;
     // Runs when the current column is about to change, with the field being left.
     std::function<void(const QString& field)> colExit;
 
@@ -53,6 +64,9 @@ public:
     QString currentField() const;
     int dataColumnOf(const QString& field) const;
     void selectDataColumn(int dataColumn);
+    // Replaces the title of a shown column; an empty title stays empty.
+    void setColumnTitle(int dataColumn, const QString& title);
+    QString columnTitle(int dataColumn) const;
 
     bool locked() const { return locked_; }
     void setLocked(bool locked);
@@ -79,6 +93,9 @@ private:
     int sourceColumn(int dataColumn) const;
     int dataColumn(int sourceColumn) const;
     void followEnterSteps();
+    // The event with its character replaced by `typedCharacter`, or null when unchanged.
+    std::unique_ptr<QKeyEvent> retyped(const QKeyEvent& event) const;
+    const GridColumn* columnAt(int sourceColumn) const;
     void followCurrentRow(int row);
     void insertRow();
     void appendRow();
@@ -92,8 +109,9 @@ private:
     DataSource* source_ = nullptr;
     FailureReporter* failures_ = nullptr;
     Titles* titles_ = nullptr;
-    std::vector<int> shown_; // source columns, left to right
-    int column_ = -1;        // the current source column, kept across reloads of the set
+    std::vector<int> shown_;          // source columns, left to right
+    std::vector<GridColumn> columns_; // as listed, left to right
+    int column_ = -1;                 // the current source column, kept across reloads of the set
     bool locked_ = false;
     bool rowHeightSet_ = false;
     bool following_ = false;

@@ -2,26 +2,93 @@
 
 #include "db_grid.h"
 
+#include <QColor>
 #include <QRect>
 #include <vector>
 
-// The looks of an editor panel: title strip, grid, note under the grid, exit buttons.
+class DBGrid;
+class QKeyEvent;
+class QWidget;
+class TableEditors;
+
+enum class ControlKind {
+    Label,
+    Button,
+    Grid,
+    FieldBox,   // a number or text box bound to a field, shown through the field's format
+    MemoBox,    // a multi-line box bound to a field, with a length limit
+    Picture,    // a JPEG of the program's resources
+    Frame,      // a bevelled frame around other controls
+    ChildPanel, // shown over the editor by a handler; the controls naming it as parent lie in it
+};
+
+struct TextLooks {
+    int pixels = 13;
+    bool bold = false;
+    QColor color = {}; // invalid: the palette's
+};
+
+// Named handlers of a screen's controls.
+using ControlHandler = void (*)(TableEditors& editors);
+// Returns true when it consumed the key.
+using KeyHandler = bool (*)(TableEditors& editors, QWidget& control, QKeyEvent& key);
+using CharacterHandler = void (*)(QChar& character);
+using ColumnExitHandler = void (*)(DBGrid& grid, const QString& field);
+
+// The looks of a grid beyond its columns.
+struct GridLooks {
+    int fontPixels = 16;
+    int titlePixels = 13;
+    bool titles = true;
+    bool rowSelect = false;
+};
+
+// One control of an editor screen. Controls are built in the order listed, which is
+// also their keyboard order.
+struct ControlDescription {
+    ControlKind kind;
+    const char* name = nullptr;
+    QRect bounds;
+    const char* parent = nullptr; // a child panel of the screen; none: the editor's panel
+    const char* text = nullptr;   // caption, label text, child panel title, picture resource
+    TextLooks looks = {};
+    Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
+    const char* field = nullptr; // of the editor's table set
+    int maxLength = 0;           // memo boxes
+    const char* popupMenu = nullptr;
+    QColor background = {}; // child panels; invalid: the panel's button face
+    bool border = true;     // child panels
+    // Grids.
+    std::vector<GridColumn> columns = {}; // empty: every column of the table set
+    std::vector<EnterStep> enterSteps = {};
+    GridLooks grid = {};
+    // Handlers.
+    ControlHandler click = nullptr;
+    KeyHandler keyPress = nullptr;
+    CharacterHandler typedCharacter = nullptr;
+    ColumnExitHandler colExit = nullptr;
+};
+
+// A pop-up menu of a screen; each item names its handler.
+struct PopupMenuDescription {
+    const char* name;
+    struct Item {
+        const char* name;
+        const char* caption;
+        ControlHandler click;
+    };
+    std::vector<Item> items;
+};
+
+// An editor's panel: its title strip, controls and menus. A right click on a control
+// opens the control's menu, or the nearest one of the panels around it.
 struct EditorScreen {
     const char* panel;
     const char* title;
-    const char* grid;
-    QRect gridBounds;
-    std::vector<GridColumn> columns; // empty: every column of the table set
-    std::vector<EnterStep> enterSteps;
-    const char* note; // nullptr: none
-    QRect noteBounds;
-    int notePixels;
-    struct Button {
-        const char* name;
-        const char* caption;
-        QRect bounds;
-    };
-    std::vector<Button> buttons;
+    std::vector<ControlDescription> controls;
+    const char* popupMenu = nullptr; // the panel's own
+    std::vector<PopupMenuDescription> menus = {};
+    ControlHandler resize = nullptr;
 };
 
 const std::vector<EditorScreen>& editorScreens();

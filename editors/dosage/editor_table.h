@@ -3,10 +3,17 @@
 #include <QRect>
 #include <vector>
 
-// What an exit button does, step by step.
-enum class ExitStep { SaveAndClose, LeaveOpen, CancelAndClose, Relock };
+class TableEditors;
+struct EditorInstance;
+
+// What an exit button does, step by step; Custom runs the exit's own handler.
+enum class ExitStep { SaveAndClose, LeaveOpen, CancelAndClose, Relock, Custom };
 
 enum class Container { Menu, Window };
+
+// Named handlers of an editor's row.
+using OpenHandler = void (*)(TableEditors& editors, const EditorInstance& editor);
+using EditorHandler = void (*)(TableEditors& editors);
 
 // One table editor of the main window: how it opens and how its exit buttons leave it.
 struct EditorInstance {
@@ -17,14 +24,20 @@ struct EditorInstance {
     bool fills;
     int lockTarget; // 0: the editor's grid is never locked
     const char* tableSet;
-    const char* focusControl;
+    const char* focusControl; // nullptr: the editor takes no focus when opened
     struct Exit {
         const char* button;
         std::vector<ExitStep> steps;
+        EditorHandler custom = nullptr;
     };
     std::vector<Exit> exits;
+    // In place of the standard open.
+    OpenHandler open = nullptr;
+    // Fills the row that the standard open adds to an empty table set.
+    EditorHandler fillNewRow = nullptr;
 };
 
-// The editors of units, unit conversions, component groups and uses; the editors of
-// the other tables add their rows here.
+// The editors of the dosage-form and unit tables; the editors of the other tables add
+// their rows here.
 const std::vector<EditorInstance>& editorInstances();
+const EditorInstance* editorWithPanel(const char* panel);

@@ -1,39 +1,50 @@
 #pragma once
 
-#include "edit_lock.h"
+#include "db_grid.h"
 #include "editor_table.h"
 #include "failure_reporter.h"
+#include "password_lock.h"
 
 #include <QFrame>
 #include <QObject>
 #include <map>
 
-class DBGrid;
+class QMenu;
 class TFormTabelas;
+struct EditorScreen;
 
-// The table editors of the main window: their panels, the standard open from the
-// table menu, the exit buttons' steps, and the edit lock shared by the fixed tables.
-// What their grids can't handle goes to the program's global exception handling.
+// The table editors of the main window: their panels, built from their screen
+// descriptions, the standard open from the table menu, the exit buttons' steps, and
+// the edit lock shared by the fixed tables. What their controls can't handle goes to
+// the program's global exception handling.
 class TableEditors : public QObject, public FailureReporter {
     Q_OBJECT
 public:
     explicit TableEditors(TFormTabelas& window);
 
-    EditLock* editLock() const { return lock_; }
-    // An editor's panel and grid, built on first use.
+    TFormTabelas& window() const { return window_; }
+    PasswordLock* editLock() const { return lock_; }
+    // An editor's panel, built on first use, and the controls in it.
     QFrame* panel(const QString& name);
-    DBGrid* grid(const QString& name);
+    DBGrid* grid(const QString& name) { return control<DBGrid>(name); }
+    template <typename Control> Control* control(const QString& name) {
+        QFrame* built = panelHolding(name);
+        return built ? built->findChild<Control*>(name) : nullptr;
+    }
+    QMenu* popupMenu(const QString& name) const;
 
     void standardOpen(const EditorInstance& editor);
-    void runExitSteps(const EditorInstance& editor, const std::vector<ExitStep>& steps);
+    void runExitSteps(const EditorInstance& editor, const EditorInstance::Exit& exit);
 
     void reportFailure() override;
 
 private:
-    QFrame* buildScreen(const struct EditorScreen& screen);
+    QFrame* buildScreen(const EditorScreen& screen); // screen_builder.cpp
+    QFrame* panelHolding(const QString& controlName);
+    void runSteps(const EditorInstance& editor, const EditorInstance::Exit& exit, TableSet& set);
 
     TFormTabelas& window_;
-    EditLock* lock_ = nullptr;
+    PasswordLock* lock_ = nullptr;
     std::map<QString, QFrame*> panels_;
-    std::map<QString, DBGrid*> grids_;
+    std::map<QString, QMenu*> menus_;
 };

@@ -26,21 +26,16 @@ void rewriteAndPost(TableSet& set, const QString& field,
 
 } // namespace
 
-void applyGridRules(DBGrid& grid) {
-    if (grid.objectName() == "DBGrid17") {
-        grid.keyPress = [&grid](QKeyEvent* key) { // DBGrid17KeyPress
-            if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
-            rewriteAndPost(*DM->Unidades, "UNIDADE",
-                           [](const QString& unit) { return lowerCaseAscii(unit); });
-            grid.viewport()->update();
-            grid.setFocus();
-            return true;
-        };
-    } else if (grid.objectName() == "DBGrid13") {
-        grid.colExit = [&grid](const QString& field) { // DBGrid13ColExit
-            for (const char* unitColumn : {"UNIDDEST", "UNIDORIG"})
-                if (field == unitColumn) rewriteAndPost(*DM->ConvUnid, unitColumn, unitCase);
-            grid.viewport()->update();
-        };
-    }
+bool DBGrid17KeyPress(TableEditors&, QWidget& grid, QKeyEvent& key) {
+    if (key.key() != Qt::Key_Return && key.key() != Qt::Key_Enter) return false;
+    rewriteAndPost(*DM->Unidades, "UNIDADE", [](const QString& unit) { return lowerCaseAscii(unit); });
+    static_cast<DBGrid&>(grid).viewport()->update();
+    grid.setFocus();
+    return true;
+}
+
+void DBGrid13ColExit(DBGrid& grid, const QString& field) {
+    for (const char* unitColumn : {"UNIDDEST", "UNIDORIG"})
+        if (field == unitColumn) rewriteAndPost(*DM->ConvUnid, unitColumn, unitCase);
+    grid.viewport()->update();
 }

@@ -3,12 +3,15 @@
 #include <QString>
 
 class DBGrid;
+class QKeyEvent;
+class QWidget;
+class TableEditors;
 
 // Units are written in lower case, except the homeopathic scale units "CH", "D",
 // "DH", "LM" and "FC", which the conversions table keeps in upper case.
 QString unitCase(const QString& unit);
 
-// Gives a grid its own rules, if it has any: DBGrid17KeyPress (Enter lower-cases and
-// posts the unit) and DBGrid13ColExit (the unit-case rule when a unit column of the
-// conversions grid is left).
-void applyGridRules(DBGrid& grid);
+// Enter in the units grid lower-cases the current unit and posts it at once.
+bool DBGrid17KeyPress(TableEditors& editors, QWidget& grid, QKeyEvent& key);
+// Leaving a unit column of the conversions grid writes the unit in its case.
+void DBGrid13ColExit(DBGrid& grid, const QString& field);

@@ -63,9 +63,9 @@ protected:
         QTest::keyClick(target && grid->isAncestorOf(target) ? target : grid, key, modifiers);
     }
     void unlockWithPassword(const QString& password) {
-        editors->editLock()->Editartabela1Click();
-        QTest::keyClicks(editors->editLock()->Senha, password);
-        QTest::keyClick(editors->editLock()->Senha, Qt::Key_Return);
+        editors->editLock()->editTable();
+        QTest::keyClicks(editors->editLock()->field, password);
+        QTest::keyClick(editors->editLock()->field, Qt::Key_Return);
     }
     QString scalar(const QString& sql) { return database.query(sql).at(0).at(0).toText(); }
 

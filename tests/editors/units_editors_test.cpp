@@ -70,11 +70,11 @@ TEST_F(UnitsEditors, EditLockUnlocksOnlyTheOpenEditorsGrid) {
     MessageBoxAnswerer boxes;
     unlockWithPassword("qvt507318"); // any letter case
     EXPECT_TRUE(boxes.texts.isEmpty());
-    EXPECT_FALSE(editors->editLock()->PainelSenha->isVisible());
+    EXPECT_FALSE(editors->editLock()->panel->isVisible());
     EXPECT_TRUE(whiteAndEditable(grid("DBGrid13")));
     EXPECT_TRUE(lockedInPanelColour(grid("DBGrid17")));
     EXPECT_TRUE(lockedInPanelColour(grid("DBGrid15")));
-    EXPECT_TRUE(editors->editLock()->Senha->text().isEmpty());
+    EXPECT_TRUE(editors->editLock()->field->text().isEmpty());
 
     click("BitBtn32"); // relock, then leave open
     EXPECT_TRUE(lockedInPanelColour(grid("DBGrid13")));
@@ -86,17 +86,17 @@ TEST_F(UnitsEditors, WrongPasswordIsRefusedAndEscapeKeepsTheTypedText) {
     unlockWithPassword("QVT5073");
     ASSERT_EQ(boxes.texts, QStringList{"Acesso negado"});
     EXPECT_TRUE(lockedInPanelColour(grid("DBGrid15")));
-    EXPECT_TRUE(editors->editLock()->Senha->text().isEmpty());
+    EXPECT_TRUE(editors->editLock()->field->text().isEmpty());
 
     reactivate();
-    editors->editLock()->Editartabela1Click();
-    QTest::keyClicks(editors->editLock()->Senha, "QVT");
-    QTest::keyClick(editors->editLock()->Senha, Qt::Key_Escape);
-    EXPECT_FALSE(editors->editLock()->PainelSenha->isVisible());
-    editors->editLock()->Editartabela1Click();
-    EXPECT_EQ(editors->editLock()->Senha->text(), "QVT");
-    QTest::keyClicks(editors->editLock()->Senha, "507318");
-    QTest::keyClick(editors->editLock()->Senha, Qt::Key_Return);
+    editors->editLock()->editTable();
+    QTest::keyClicks(editors->editLock()->field, "QVT");
+    QTest::keyClick(editors->editLock()->field, Qt::Key_Escape);
+    EXPECT_FALSE(editors->editLock()->panel->isVisible());
+    editors->editLock()->editTable();
+    EXPECT_EQ(editors->editLock()->field->text(), "QVT");
+    QTest::keyClicks(editors->editLock()->field, "507318");
+    QTest::keyClick(editors->editLock()->field, Qt::Key_Return);
     EXPECT_TRUE(whiteAndEditable(grid("DBGrid15")));
 }
 
@@ -109,7 +109,7 @@ TEST_F(UnitsEditors, LogoffRelocksGridsOfEditorsThatAreNotOpen) {
     unlockWithPassword("QVT507318");
     ASSERT_TRUE(whiteAndEditable(grid("DBGrid17")));
     click("BotGrupo");
-    editors->editLock()->Logoff1Click();
+    editors->editLock()->logoff();
     for (const char* name : {"DBGrid13", "DBGrid17", "DBGrid15"})
         EXPECT_TRUE(lockedInPanelColour(grid(name))) << name;
 }
@@ -277,8 +277,8 @@ TEST_F(UnitsEditors, RightClickInALockedEditorOpensTheEditMenu) {
     QContextMenuEvent rightClick(QContextMenuEvent::Mouse, QPoint(5, 5), viewport->mapToGlobal(QPoint(5, 5)));
     QApplication::sendEvent(viewport, &rightClick);
     ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }));
-    EXPECT_EQ(QApplication::activePopupWidget(), editors->editLock()->PopupMenu1);
-    editors->editLock()->PopupMenu1->close();
+    EXPECT_EQ(QApplication::activePopupWidget(), editors->editLock()->menu);
+    editors->editLock()->menu->close();
 }
 
 TEST_F(UnitsEditors, CellEditorLeftWithoutTypingChangesNothing) {

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "failure_reporter.h"
+
+#include <QPlainTextEdit>
+
+class DataSource;
+
+// A multi-line box bound to one text field of a data source's current row. What is
+// typed goes into the row when the box is left (or by `store`); Escape undoes the
+// typing not yet stored. The field's limit holds for typing and pasting alike, a line
+// break counting as the two characters it is stored as.
+class DBMemo : public QPlainTextEdit {
+public:
+    explicit DBMemo(QWidget* parent = nullptr);
+
+    void bind(DataSource* source, const QString& field, int maxLength);
+    void setFailureReporter(FailureReporter* reporter) { failures_ = reporter; }
+    // Stores the text into the row unless it is what the row holds.
+    void store();
+
+protected:
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void insertFromMimeData(const QMimeData* source) override;
+
+private:
+    void showCurrentRow();
+    QString rowText() const;
+    int room() const; // characters that may still be added in place of the selection
+
+    DataSource* source_ = nullptr;
+    QString field_;
+    int maxLength_ = 0;
+    FailureReporter* failures_ = nullptr;
+};

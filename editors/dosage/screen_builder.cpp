@@ -1,0 +1,172 @@
+// Builds an editor's panel from its screen description.
+#include "app/exception_handler.h"
+#include "app/looks.h"
+#include "app/main_window.h"
+#include "data/data_module.h"
+#include "db_edit.h"
+#include "db_grid.h"
+#include "db_memo.h"
+#include "editor_screens.h"
+#include "jpeg_reader.h"
+#include "popup_menus.h"
+#include "table_editors.h"
+
+#include <QFile>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+
+namespace {
+
+QFont fontOf(const TextLooks& looks, bool bold) {
+    return arialFont(looks.pixels, bold || looks.bold);
+}
+
+void paintText(QWidget* control, const TextLooks& looks) {
+    if (!looks.color.isValid()) return;
+    setPaletteColor(control, QPalette::WindowText, looks.color);
+    setPaletteColor(control, QPalette::ButtonText, looks.color);
+    setPaletteColor(control, QPalette::Text, looks.color);
+}
+
+QFrame* newPanel(QWidget* parent, const char* name, const QColor& background, bool border) {
+    auto* panel = new QFrame(parent);
+    panel->setObjectName(name);
+    if (border) panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    panel->setAutoFillBackground(true);
+    panel->setBackgroundRole(QPalette::Button); // the system's button face
+    if (background.isValid()) setPaletteColor(panel, QPalette::Button, background);
+    return panel;
+}
+
+// A key handler of the description, run with the editors and the control it watches.
+template <typename Control> void hookKeys(Control* control, KeyHandler handler, TableEditors& editors) {
+    if (handler)
+        control->keyPress = [handler, control, &editors](QKeyEvent* key) {
+            return handler(editors, *control, *key);
+        };
+}
+
+} // namespace
+
+QFrame* TableEditors::buildScreen(const EditorScreen& screen) {
+    const EditorInstance& editor = *editorWithPanel(screen.panel);
+    QWidget* container = editor.container == Container::Menu ? static_cast<QWidget*>(window_.PainelTabelas)
+                                                             : static_cast<QWidget*>(&window_);
+    QFrame* panel = newPanel(container, screen.panel, {}, true);
+    panel->setGeometry(editor.bounds);
+    panel->hide();
+    panels_[screen.panel] = panel;
+    PopupMenus::attach(panel, screen.popupMenu);
+    DataSource* source = DM->tableSet(editor.tableSet)->DS();
+
+    for (const PopupMenuDescription& described : screen.menus) {
+        auto* menu = new QMenu(panel);
+        menu->setObjectName(described.name);
+        for (const PopupMenuDescription::Item& item : described.items) {
+            QAction* action = menu->addAction(QString::fromUtf8(item.caption));
+            action->setObjectName(item.name);
+            connect(action, &QAction::triggered, this,
+                    [this, &item] { protegido([&] { item.click(*this); }); });
+        }
+        menus_[described.name] = menu;
+    }
+
+    for (const ControlDescription& described : screen.controls) {
+        QWidget* parent = described.parent ? panel->findChild<QWidget*>(described.parent) : panel;
+        QWidget* control = nullptr;
+        switch (described.kind) {
+        case ControlKind::Label: {
+            auto* label = new QLabel(QString::fromUtf8(described.text), parent);
+            label->setAlignment(described.alignment);
+            label->setFont(fontOf(described.looks, false));
+            control = label;
+            break;
+        }
+        case ControlKind::Button: {
+            auto* button = new QPushButton(QString::fromUtf8(described.text), parent);
+            button->setFont(fontOf(described.looks, true));
+            button->setAutoDefault(true); // Enter presses the button that has the focus
+            if (described.click)
+                connect(button, &QPushButton::clicked, this,
+                        [this, &described] { protegido([&] { described.click(*this); }); });
+            control = button;
+            break;
+        }
+        case ControlKind::Grid: {
+            auto* grid = new DBGrid(parent);
+            grid->setObjectName(described.name);
+            grid->setFont(arialFont(described.grid.fontPixels));
+            grid->horizontalHeader()->setFont(arialFont(described.grid.titlePixels, true));
+            grid->horizontalHeader()->setVisible(described.grid.titles);
+            if (described.grid.rowSelect) grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+            grid->enterSteps = described.enterSteps;
+            grid->setFailureReporter(this);
+            grid->bind(source, described.columns);
+            hookKeys(grid, described.keyPress, *this);
+            if (described.typedCharacter) grid->typedCharacter = described.typedCharacter;
+            if (ColumnExitHandler exit = described.colExit)
+                grid->colExit = [grid, exit](const QString& field) { exit(*grid, field); };
+            if (int target = lock_->targetOf(described.name)) lock_->setGrid(target, grid);
+            control = grid;
+            break;
+        }
+        case ControlKind::FieldBox: {
+            auto* box = new DBEdit(parent);
+            box->setObjectName(described.name);
+            box->setFailureReporter(this);
+            box->bind(source, described.field);
+            hookKeys(box, described.keyPress, *this);
+            box->setFont(fontOf(described.looks, false));
+            control = box;
+            break;
+        }
+        case ControlKind::MemoBox: {
+            auto* memo = new DBMemo(parent);
+            memo->setObjectName(described.name);
+            memo->setFailureReporter(this);
+            memo->bind(source, described.field, described.maxLength);
+            memo->setFont(fontOf(described.looks, false));
+            control = memo;
+            break;
+        }
+        case ControlKind::Picture: {
+            auto* picture = new QLabel(parent);
+            QFile file(described.text);
+            if (file.open(QIODevice::ReadOnly))
+                picture->setPixmap(QPixmap::fromImage(readJpeg(file.readAll())));
+            control = picture;
+            break;
+        }
+        case ControlKind::Frame: {
+            auto* frame = new QFrame(parent);
+            frame->setFrameStyle(QFrame::Box | QFrame::Sunken);
+            control = frame;
+            break;
+        }
+        case ControlKind::ChildPanel: {
+            QFrame* child = newPanel(parent, described.name, described.background, described.border);
+            if (described.text) titleStrip(child, QString::fromUtf8(described.text));
+            child->hide();
+            control = child;
+            break;
+        }
+        }
+        if (described.name) control->setObjectName(described.name);
+        control->setGeometry(described.bounds);
+        paintText(control, described.looks);
+        PopupMenus::attach(control, described.popupMenu);
+    }
+    for (const EditorInstance::Exit& exit : editor.exits)
+        connect(panel->findChild<QPushButton*>(exit.button), &QPushButton::clicked, this,
+                [this, &editor, &exit] { protegido([&] { runExitSteps(editor, exit); }); });
+    titleStrip(panel, QString::fromUtf8(screen.title));
+    if (editor.fills)
+        onResize(container, panel, [panel, container] { panel->setGeometry(container->rect()); });
+    if (ControlHandler resize = screen.resize) onResize(panel, this, [this, resize] { resize(*this); });
+    new PopupMenus(panel, [this](const QString& name) { return popupMenu(name); });
+    lock_->panel->raise();
+    return panel;
+}
