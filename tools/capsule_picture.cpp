@@ -3,8 +3,39 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QImageWriter>
+#include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+
+namespace {
+
+// One piece of a capsule in `bounds`: a cylinder with a half-round end at the top (the
+// cap) or at the bottom (the body), shaded across its width so that it looks round.
+void drawPiece(QPainter& painter, const QRectF& bounds, bool roundTop, const QColor& colour) {
+    const double radius = bounds.width() / 2;
+    QPainterPath piece;
+    if (roundTop) {
+        piece.moveTo(bounds.left(), bounds.top() + radius);
+        piece.arcTo(QRectF(bounds.left(), bounds.top(), bounds.width(), 2 * radius), 180, -180);
+        piece.lineTo(bounds.right(), bounds.bottom());
+        piece.lineTo(bounds.left(), bounds.bottom());
+    } else {
+        piece.moveTo(bounds.left(), bounds.top());
+        piece.lineTo(bounds.right(), bounds.top());
+        piece.lineTo(bounds.right(), bounds.bottom() - radius);
+        piece.arcTo(QRectF(bounds.left(), bounds.bottom() - 2 * radius, bounds.width(), 2 * radius), 0, -180);
+    }
+    piece.closeSubpath();
+    QLinearGradient shade(bounds.left(), 0, bounds.right(), 0);
+    shade.setColorAt(0, colour.darker(135));
+    shade.setColorAt(0.3, colour.lighter(125));
+    shade.setColorAt(1, colour.darker(150));
+    painter.setPen(QPen(QColor(60, 60, 60), 1.2));
+    painter.setBrush(shade);
+    painter.drawPath(piece);
+}
+
+} // namespace
 
 int main(int argc, char* argv[]) {
     QGuiApplication app(argc, argv);
@@ -36,18 +67,14 @@ int main(int argc, char* argv[]) {
         const Capsule& c = capsules[i];
         const double length = c.length * scale, width = c.width * scale;
         const double centreX = slot * i + slot / 2.0;
-        const QRectF body(centreX - width / 2, 200 - length, width, length); // standing on one line
-        // The cap covers the upper half and a little more; the body is the lower half.
-        QPainterPath whole;
-        whole.addRoundedRect(body, width / 2, width / 2);
-        painter.setPen(QPen(QColor(60, 60, 60), 1.2));
-        painter.setBrush(QColor(250, 235, 150));
-        painter.drawPath(whole);
-        QPainterPath cap;
-        cap.addRoundedRect(QRectF(body.left(), body.top(), width, length * 0.55), width / 2, width / 2);
-        cap.addRect(QRectF(body.left(), body.top() + length * 0.3, width, length * 0.25));
-        painter.setBrush(QColor(200, 40, 40));
-        painter.drawPath(cap.simplified());
+        const double top = 200 - length; // standing on one line
+        // Two pieces as a closed capsule shows them: the body, a little narrower, from
+        // the bottom up under the cap; the cap over its upper half. Each piece has one
+        // rounded outer end and an open end hidden in or lying on the other piece.
+        const double bodyWidth = width * 0.93;
+        drawPiece(painter, QRectF(centreX - bodyWidth / 2, top + length * 0.2, bodyWidth, length * 0.8),
+                  false, QColor(245, 222, 120));
+        drawPiece(painter, QRectF(centreX - width / 2, top, width, length * 0.5), true, QColor(200, 40, 40));
 
         QFont label("Liberation Sans");
         label.setPixelSize(14);
