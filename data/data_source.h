@@ -34,7 +34,7 @@ signals:
     void currentRowChanged(int row);
     // A post was refused for this field: the control that shows it takes the focus.
     void focusFieldRequested(const QString& fieldName);
-    // The set started or ended an edit without moving or reloading its rows.
+    // The set opened, or started or ended an edit without moving or reloading its rows.
     void stateChanged();
 
 private:

@@ -223,6 +223,7 @@ void TableSet::Open() {
     log_.clear();
     modified_ = false;
     state_ = TableSetState::Browse;
+    if (dataSource_) dataSource_->stateMoved(); // the rows came in while it was still closed
 }
 
 void TableSet::Close() {

@@ -3,6 +3,7 @@
 #include "app/looks.h"
 #include "data/data_source.h"
 #include "data/table_set.h"
+#include "delete_question.h"
 
 #include <optional>
 
@@ -11,7 +12,6 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QMetaProperty>
 #include <QStyledItemDelegate>
 
@@ -368,9 +368,7 @@ void DBGrid::appendRow() {
 }
 
 void DBGrid::deleteRow() {
-    QMessageBox ask(QMessageBox::Question, QApplication::applicationName(), "Delete record?",
-                    QMessageBox::Ok | QMessageBox::Cancel, this);
-    if (ask.exec() != QMessageBox::Ok) return;
+    if (!confirmsDelete(this)) return;
     guarded([this] { dataSet()->Delete(); });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db_grid.h"
+#include "db_navigator.h"
 
 #include <QColor>
 #include <QRect>
@@ -16,10 +17,12 @@ enum class ControlKind {
     Button,
     Grid,
     FieldBox,   // a number or text box bound to a field, shown through the field's format
+    DropDown,   // a drop-down box bound to a field: an entry of its list, or other text typed
     MemoBox,    // a multi-line box bound to a field, with a length limit
     Picture,    // a JPEG of the program's resources
     Frame,      // a bevelled frame around other controls
     ChildPanel, // shown over the editor by a handler; the controls naming it as parent lie in it
+    Navigator,  // a bar of buttons over a table set
 };
 
 struct TextLooks {
@@ -41,6 +44,7 @@ struct GridLooks {
     int titlePixels = 13;
     bool titles = true;
     bool rowSelect = false;
+    bool readOnly = false; // never editable, in the panel's colour, and no lock opens it
 };
 
 // One control of an editor screen. Controls are built in the order listed, which is
@@ -53,8 +57,10 @@ struct ControlDescription {
     const char* text = nullptr;   // caption, label text, child panel title, picture resource
     TextLooks looks = {};
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
-    const char* field = nullptr; // of the editor's table set
-    int maxLength = 0;           // memo boxes
+    // Grids, boxes and navigators show the editor's table set unless they name another.
+    const char* tableSet = nullptr;
+    const char* field = nullptr;
+    int maxLength = 0; // memo boxes
     const char* popupMenu = nullptr;
     QColor background = {}; // child panels; invalid: the panel's button face
     bool border = true;     // child panels
@@ -62,6 +68,8 @@ struct ControlDescription {
     std::vector<GridColumn> columns = {}; // empty: every column of the table set
     std::vector<EnterStep> enterSteps = {};
     GridLooks grid = {};
+    std::vector<const char*> items = {};         // drop-down boxes; a handler may replace them
+    std::vector<NavigatorButton> navigator = {}; // left to right
     // Handlers.
     ControlHandler click = nullptr;
     KeyHandler keyPress = nullptr;

@@ -3,9 +3,11 @@
 #include "app/looks.h"
 #include "app/main_window.h"
 #include "data/data_module.h"
+#include "db_combo_box.h"
 #include "db_edit.h"
 #include "db_grid.h"
 #include "db_memo.h"
+#include "db_navigator.h"
 #include "editor_screens.h"
 #include "jpeg_reader.h"
 #include "popup_menus.h"
@@ -51,8 +53,7 @@ template <typename Control> void hookKeys(Control* control, KeyHandler handler, 
 
 } // namespace
 
-QFrame* TableEditors::buildScreen(const EditorScreen& screen) {
-    const EditorInstance& editor = *editorWithPanel(screen.panel);
+QFrame* TableEditors::buildScreen(const EditorScreen& screen, const EditorInstance& editor) {
     QWidget* container = editor.container == Container::Menu ? static_cast<QWidget*>(window_.PainelTabelas)
                                                              : static_cast<QWidget*>(&window_);
     QFrame* panel = newPanel(container, screen.panel, {}, true);
@@ -60,7 +61,9 @@ QFrame* TableEditors::buildScreen(const EditorScreen& screen) {
     panel->hide();
     panels_[screen.panel] = panel;
     PopupMenus::attach(panel, screen.popupMenu);
-    DataSource* source = DM->tableSet(editor.tableSet)->DS();
+    auto sourceOf = [&editor](const ControlDescription& control) {
+        return DM->tableSet(control.tableSet ? control.tableSet : editor.tableSet)->DS();
+    };
 
     for (const PopupMenuDescription& described : screen.menus) {
         auto* menu = new QMenu(panel);
@@ -77,6 +80,7 @@ QFrame* TableEditors::buildScreen(const EditorScreen& screen) {
     for (const ControlDescription& described : screen.controls) {
         QWidget* parent = described.parent ? panel->findChild<QWidget*>(described.parent) : panel;
         QWidget* control = nullptr;
+        DataSource* source = sourceOf(described);
         switch (described.kind) {
         case ControlKind::Label: {
             auto* label = new QLabel(QString::fromUtf8(described.text), parent);
@@ -110,6 +114,7 @@ QFrame* TableEditors::buildScreen(const EditorScreen& screen) {
             if (ColumnExitHandler exit = described.colExit)
                 grid->colExit = [grid, exit](const QString& field) { exit(*grid, field); };
             if (int target = lock_->targetOf(described.name)) lock_->setGrid(target, grid);
+            if (described.grid.readOnly) PasswordLock::lock(grid);
             control = grid;
             break;
         }
@@ -121,6 +126,26 @@ QFrame* TableEditors::buildScreen(const EditorScreen& screen) {
             hookKeys(box, described.keyPress, *this);
             box->setFont(fontOf(described.looks, false));
             control = box;
+            break;
+        }
+        case ControlKind::DropDown: {
+            auto* box = new DBComboBox(parent);
+            box->setObjectName(described.name);
+            box->setFailureReporter(this);
+            QStringList items;
+            for (const char* item : described.items)
+                items << QString::fromUtf8(item);
+            box->addItems(items);
+            box->bind(source, described.field);
+            box->setFont(fontOf(described.looks, false));
+            control = box;
+            break;
+        }
+        case ControlKind::Navigator: {
+            auto* navigator = new DBNavigator(parent);
+            navigator->setFailureReporter(this);
+            navigator->bind(source, described.navigator);
+            control = navigator;
             break;
         }
         case ControlKind::MemoBox: {

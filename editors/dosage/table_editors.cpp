@@ -21,7 +21,7 @@ TableEditors::TableEditors(TFormTabelas& window) : QObject(&window), window_(win
 QFrame* TableEditors::panel(const QString& name) {
     if (const auto built = panels_.find(name); built != panels_.end()) return built->second;
     for (const EditorScreen& screen : editorScreens())
-        if (name == screen.panel) return buildScreen(screen);
+        if (name == screen.panel) return buildScreen(screen, *editorWithPanel(screen.panel));
     return nullptr;
 }
 

@@ -38,8 +38,11 @@ public:
 
     void reportFailure() override;
 
+    // Builds the panel of `editor` from its screen description, hidden; the
+    // description must outlive the panel (screen_builder.cpp).
+    QFrame* buildScreen(const EditorScreen& screen, const EditorInstance& editor);
+
 private:
-    QFrame* buildScreen(const EditorScreen& screen); // screen_builder.cpp
     QFrame* panelHolding(const QString& controlName);
     void runSteps(const EditorInstance& editor, const EditorInstance::Exit& exit, TableSet& set);
 

@@ -1,0 +1,10 @@
+#include "delete_question.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+bool confirmsDelete(QWidget* parent) {
+    QMessageBox ask(QMessageBox::Question, QApplication::applicationName(), "Delete record?",
+                    QMessageBox::Ok | QMessageBox::Cancel, parent);
+    return ask.exec() == QMessageBox::Ok;
+}
