@@ -38,6 +38,7 @@ TFormTabelas::TFormTabelas(QWidget* parent) : QWidget(parent) {
         palette.setColor(QPalette::Inactive, QPalette::ButtonText, entry.color);
         button->setPalette(palette);
         button->setIconSize(QSize(16, 16));
+        button->setAutoDefault(true); // Enter presses the button that has the focus
         menuButtons_.append(button);
     }
     // Creation order is the tab order: down the left column, then down the right one.
