@@ -12,9 +12,13 @@ insert into USUARIOS (USUARIO, CODIGO, SENHA, ACESSO, LOGADO, ESTACAO, CONSIST_I
 insert into ESTACOES (ESTACAO, DATBASNAM, TIPO, ATCAIXA, ESVAZIAR, EMUSO, USUARIO)
   values ('01', 'C:\QUELVORA\DADOS\QUELVORA.BD', 'BALCAO', '', 'N', 'N', 'DEMO');
 
+/* Formula types: CAPSULA still holds the old "000" and CREME none; the forms editor
+   turns both into "Todas" when it opens. */
 insert into FORMAFAR values ('CAPSULA', 3.50, '90 DIAS', 'ORAL', 12.00, '001', 'Cápsulas gelatinosas duras.', '18', '2', '000');
-insert into FORMAFAR values ('CREME', 4.00, '60 DIAS', 'TOPICO', 15.00, '001', 'Creme base não iônico.', '18', '2', '000');
-insert into FORMAFAR values ('XAROPE', 5.25, '30 DIAS', 'ORAL', 18.50, '001', 'Xarope simples.', '18', '2', '000');
+insert into FORMAFAR values ('CREME', 4.00, '60 DIAS', 'TOPICO', 15.00, '001', 'Creme base não iônico.', '18', '2', null);
+insert into FORMAFAR values ('FLORAL', 2.80, '180 DIAS', 'ORAL', 9.90, '002', 'Essências florais em solução hidroalcoólica.', '18', '2', 'Flo');
+insert into FORMAFAR values ('GLOBULOS', 2.50, '365 DIAS', 'ORAL', 8.00, '002', 'Glóbulos de sacarose impregnados.', '18', '2', 'Hom');
+insert into FORMAFAR values ('XAROPE', 5.25, '30 DIAS', 'ORAL', 18.50, '001', 'Xarope simples.', '18', '2', 'Al/Fi');
 
 insert into CAPSULAS values (0.13, '5', 0.038);
 insert into CAPSULAS values (0.21, '4', 0.040);

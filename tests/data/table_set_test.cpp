@@ -138,20 +138,20 @@ TEST_F(TableSetTest, OpenCloseAndWalkingTheRows) {
     TableSet& set = *dm.FormaFar;
     EXPECT_FALSE(set.Active());
     set.Open();
-    EXPECT_EQ(set.RecordCount(), 3);
+    EXPECT_EQ(set.RecordCount(), 5);
     EXPECT_EQ(set.FieldByName("formafarma").AsString(), "CAPSULA");
     QStringList walked;
     for (set.First(); !set.Eof(); set.Next())
         walked << set.FieldByName("FORMAFARMA").AsString();
-    EXPECT_EQ(walked, (QStringList{"CAPSULA", "CREME", "XAROPE"}));
+    EXPECT_EQ(walked, (QStringList{"CAPSULA", "CREME", "FLORAL", "GLOBULOS", "XAROPE"}));
 
     // Opening an open set leaves its rows as they are.
     database.execute("insert into FORMAFAR (FORMAFARMA) values ('GEL')");
     set.Open();
-    EXPECT_EQ(set.RecordCount(), 3);
+    EXPECT_EQ(set.RecordCount(), 5);
     set.Close();
     set.Open();
-    EXPECT_EQ(set.RecordCount(), 4);
+    EXPECT_EQ(set.RecordCount(), 6);
 
     database.execute("delete from TABPOSO");
     dm.TabPoso->Open();
@@ -216,11 +216,11 @@ TEST_F(TableSetTest, FindByValueAndFindNearestUseTheOrderBy) {
     EXPECT_FALSE(set.FindKey({Value("NADA")}));
     EXPECT_EQ(set.RecNo(), 1);
     set.FindNearest({Value("D")});
-    EXPECT_EQ(set.FieldByName("FORMAFARMA").AsString(), "XAROPE");
+    EXPECT_EQ(set.FieldByName("FORMAFARMA").AsString(), "FLORAL");
     set.FindNearest({Value("A")});
     EXPECT_EQ(set.FieldByName("FORMAFARMA").AsString(), "CAPSULA");
     set.FindNearest({Value("ZZZ")});
-    EXPECT_EQ(set.RecNo(), 2);
+    EXPECT_EQ(set.RecNo(), 4);
 
     dm.UIxGR->Open();
     dm.UIxGR->FindNearest({Value("VITAMINA D")});
