@@ -128,3 +128,17 @@ build_tree() {
     cmake -S "$QUELVORA_ROOT" -B "$QUELVORA_ROOT/$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" "$@" >/dev/null
     cmake --build "$QUELVORA_ROOT/$dir" "${target[@]}"
 }
+
+# demo_configuration: the configuration file beside the programs of build/bin, naming
+# the local server, unless one is there already.
+demo_configuration() {
+    local ini="$QUELVORA_ROOT/build/bin/QUELVORA.INI"
+    [ -e "$ini" ] && return 0
+    mkdir -p "$(dirname "$ini")"
+    # Labels in 1 to 48, values from 50, CR LF ends, as the suite writes the file.
+    printf '%-48s %s\r\n' \
+        "IP DO SERVIDOR CENTRAL.........................:" "127.0.0.1" \
+        "COR DE FUNDO DAS TELAS.........................:" "-16777201" \
+        "TIT.COL 4 F.FARMACEUTICA..(Preco Min./% Lucro).:" "Preco Min." \
+        "USAR TABELA CONVERSAO DE UI PARA G OU PARA MG..:" "UI/MG" > "$ini"
+}

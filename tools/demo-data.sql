@@ -20,9 +20,10 @@ insert into FORMAFAR values ('FLORAL', 2.80, '180 DIAS', 'ORAL', 9.90, '002', 'E
 insert into FORMAFAR values ('GLOBULOS', 2.50, '365 DIAS', 'ORAL', 8.00, '002', 'Glóbulos de sacarose impregnados.', '18', '2', 'Hom');
 insert into FORMAFAR values ('XAROPE', 5.25, '30 DIAS', 'ORAL', 18.50, '001', 'Xarope simples.', '18', '2', 'Al/Fi');
 
-insert into CAPSULAS values (0.13, '5', 0.038);
+/* The volumes of the capsule picture. */
+insert into CAPSULAS values (0.17, '5', 0.038);
 insert into CAPSULAS values (0.21, '4', 0.040);
-insert into CAPSULAS values (0.27, '3', 0.048);
+insert into CAPSULAS values (0.30, '3', 0.048);
 insert into CAPSULAS values (0.37, '2', 0.063);
 insert into CAPSULAS values (0.50, '1', 0.076);
 insert into CAPSULAS values (0.68, '0', 0.096);
@@ -30,9 +31,11 @@ insert into CAPSULAS values (0.95, '00', 0.118);
 
 insert into FAIXACAP values (0.10, 0.95);
 
-insert into CORCAP values ('AZUL', 2);
-insert into CORCAP values ('BRANCA', 1);
-insert into CORCAP values ('VERMELHA', 3);
+/* Colours are kept in small letters: the colours editor types them so. */
+insert into CORCAP values ('azul', 2);
+insert into CORCAP values ('branca', 1);
+insert into CORCAP values ('verde', 4);
+insert into CORCAP values ('vermelha', 3);
 
 insert into TABEMB values (1, 'POTE 30 CAPSULAS', '0', 30);
 insert into TABEMB values (2, 'POTE 60 CAPSULAS', '0', 60);

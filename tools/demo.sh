@@ -20,15 +20,7 @@ drive_c=${QUELVORA_DRIVE_C:-$HOME/.quelvora/c}
 # The suite's folder; with its skip marker SaltaTab.db the program opens without a login.
 mkdir -p "$drive_c/quelvora"
 
-ini="$QUELVORA_ROOT/build/bin/QUELVORA.INI"
-if [ ! -e "$ini" ]; then
-    # Labels in 1 to 48, values from 50, CR LF ends, as the suite writes the file.
-    printf '%-48s %s\r\n' \
-        "IP DO SERVIDOR CENTRAL.........................:" "127.0.0.1" \
-        "COR DE FUNDO DAS TELAS.........................:" "-16777201" \
-        "TIT.COL 4 F.FARMACEUTICA..(Preco Min./% Lucro).:" "Preco Min." \
-        "USAR TABELA CONVERSAO DE UI PARA G OU PARA MG..:" "UI/MG" > "$ini"
-fi
+demo_configuration
 
 program="$QUELVORA_ROOT/build/bin/tabelas"
 if [ -n "${DISPLAY:-}" ]; then

@@ -1,43 +1,29 @@
 #!/usr/bin/env bash
-# Makes the pictures of docs/ from the demo database: the login, the table menu after
-# logging in as DEMO, and the unit conversions editor. Runs the real program under
-# Xvfb and drives it with the keyboard as a user would.
+# Makes the pictures of docs/ from a fresh demo database: the login, the table menu
+# after logging in as DEMO, and every editor screen built so far. The program
+# screen-tour of the build drives the real window and editors as a user would and
+# grabs each screen on Qt's offscreen platform, so neither a display nor an X server
+# is needed. The user's own demo database and folders are left alone.
 set -euo pipefail
 . "$(dirname "$0")/common.sh"
 
-as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends xdotool imagemagick >/dev/null
-"$QUELVORA_ROOT/tools/demo.sh" >/dev/null # builds, starts the server, prepares the demo
+install_packages
+start_firebird
+build_tree build Release --target screen-tour
+demo_configuration
 
-drive_c=${QUELVORA_DRIVE_C:-$HOME/.quelvora/c}
-rm -f "$drive_c/quelvora/SaltaTab.db" # the login must open
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-/tmp/quelvora-xdg}
+mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+# The server writes the database as its own user: a file of its own under /tmp.
+database=/tmp/quelvora-screens-$$.fdb
+work=$(mktemp -d /tmp/quelvora-screens.XXXXXX)
+trap 'as_root rm -f "$database"; rm -rf "$work"' EXIT
+(cd /tmp && "$QUELVORA_ROOT/tools/create-database.sh" "127.0.0.1:$database" --demo)
 
-display=:$((90 + RANDOM % 9))
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp &
-xvfb=$!
-program=""
-trap 'kill $program 2>/dev/null; wait $program 2>/dev/null; kill $xvfb 2>/dev/null || true' EXIT
-export DISPLAY=$display
-sleep 1
-"$QUELVORA_ROOT/build/bin/tabelas" &
-program=$!
-
-window=""
-for _ in $(seq 50); do
-    window=$(xdotool search --name "QUELVORA" 2>/dev/null | head -1) && [ -n "$window" ] && break
-    sleep 0.2
-done
-[ -n "$window" ] || { echo "the main window did not appear" >&2; exit 1; }
-
-shot() { sleep 0.7; import -window "$window" "$QUELVORA_ROOT/docs/$1"; echo "docs/$1"; }
+# The suite's folder without the skip marker, so that the login opens.
+export QUELVORA_DRIVE_C=$work/c
+mkdir -p "$QUELVORA_DRIVE_C/quelvora"
 
 mkdir -p "$QUELVORA_ROOT/docs"
-xdotool key --window "$window" ctrl+a
-xdotool type --window "$window" --delay 30 "DEMO"
-shot login.png
-xdotool key --window "$window" Return
-xdotool type --window "$window" --delay 30 "1234"
-xdotool key --window "$window" Return
-shot table-menu.png
-xdotool key --window "$window" alt+o # "C&onversão de Unidades"
-shot unit-conversions.png
+cd "$QUELVORA_ROOT"
+QT_QPA_PLATFORM=offscreen build/bin/screen-tour docs "127.0.0.1:$database"

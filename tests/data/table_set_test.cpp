@@ -120,7 +120,7 @@ TEST_F(TableSetTest, NumbersShowThroughTheirDisplayFormats) {
     dm.UIxGR->Open();
     for (const Case& c :
          {Case{dm.Componentes, "DIVISORUNID", "1,234,568"}, Case{dm.Componentes, "multiplicador", "0.0001"},
-          Case{dm.Componentes, "QDEESTOQUE", "1,234.5679"}, Case{dm.Capsulas, "VOLUME", "0.130"},
+          Case{dm.Componentes, "QDEESTOQUE", "1,234.5679"}, Case{dm.Capsulas, "VOLUME", "0.170"},
           Case{dm.Capsulas, "PESOVAZIA", "0.038"}, Case{dm.FaixaCap, "VOLUME_MAX", "0.950"},
           Case{dm.FormaFar, "CUSTOFIXO", "3.50"}}) {
         EXPECT_EQ(c.set->FieldByName(c.field).DisplayText(), c.shown) << c.field;
@@ -383,10 +383,10 @@ TEST_F(TableSetTest, KeyOnlySetUpdatesByKeyWhateverAnotherProgramChanged) {
 TEST_F(TableSetTest, AllColumnsSetFailsWhenAnotherProgramChangedTheRowAndSendsItAgainLater) {
     TableSet& set = *dm.CorCap;
     set.Open();
-    ASSERT_TRUE(set.FindKey({Value("AZUL")}));
-    database.execute("update CORCAP set PRIORIDADE = 7 where COR = 'AZUL'");
+    ASSERT_TRUE(set.FindKey({Value("azul")}));
+    database.execute("update CORCAP set PRIORIDADE = 7 where COR = 'azul'");
     set.Edit();
-    set.FieldByName("COR").setAsString("AZUL CLARO");
+    set.FieldByName("COR").setAsString("azul claro");
     try {
         set.Post();
         FAIL() << "the refresh after a failed write-back should fail";
@@ -395,17 +395,17 @@ TEST_F(TableSetTest, AllColumnsSetFailsWhenAnotherProgramChangedTheRowAndSendsIt
     }
     EXPECT_EQ(set.PendingErrors(), QStringList{"Record not found or changed by another user"});
     EXPECT_EQ(set.ChangeCount(), 1);
-    EXPECT_EQ(column("select COR from CORCAP where PRIORIDADE = 7"), QStringList{"AZUL"});
+    EXPECT_EQ(column("select COR from CORCAP where PRIORIDADE = 7"), QStringList{"azul"});
 
     // The other program puts the row back; the next post sends the pending change too.
-    database.execute("update CORCAP set PRIORIDADE = 2 where COR = 'AZUL'");
+    database.execute("update CORCAP set PRIORIDADE = 2 where COR = 'azul'");
     set.MoveTo(0);
     set.Edit();
     set.FieldByName("PRIORIDADE").setAsInteger(10);
     set.Post();
     EXPECT_EQ(set.ChangeCount(), 0);
     EXPECT_EQ(column("select COR from CORCAP order by COR"),
-              (QStringList{"AZUL CLARO", "BRANCA", "VERMELHA"}));
+              (QStringList{"azul claro", "branca", "verde", "vermelha"}));
 }
 
 TEST_F(TableSetTest, DeletingOneOfTwoIdenticalUnitsRollsBackAndKeepsTheChange) {
@@ -597,8 +597,8 @@ TEST_F(TableSetTest, GridsAndEditBoxesFollowTheSetAndEditThroughIt) {
     mapper.toFirst();
 
     EXPECT_EQ(grid.model()->rowCount(), 7);
-    EXPECT_EQ(set.DS()->index(0, 0).data().toString(), "0.130");
-    EXPECT_EQ(set.DS()->index(0, 0).data(Qt::EditRole).toString(), "0.13");
+    EXPECT_EQ(set.DS()->index(0, 0).data().toString(), "0.170");
+    EXPECT_EQ(set.DS()->index(0, 0).data(Qt::EditRole).toString(), "0.17");
     EXPECT_EQ(capsula.text(), "5");
 
     // A cell edited in the grid goes into the set's edit of that row...
