@@ -9,5 +9,12 @@ void mostraMensagem(const QString& text) {
     QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), shown, QMessageBox::Ok,
                     QApplication::activeWindow());
     box.setObjectName("MensagemBox");
-    box.exec();
+    execAndGiveActivationBack(box);
+}
+
+int execAndGiveActivationBack(QDialog& box) {
+    QWidget* previous = QApplication::activeWindow();
+    const int answer = box.exec();
+    if (previous && previous != &box && !QApplication::activeWindow()) previous->activateWindow();
+    return answer;
 }

@@ -1,3 +1,4 @@
+#include "base/message_box.h"
 #include "editor_fixture.h"
 
 namespace {
@@ -64,4 +65,11 @@ TEST_F(MenuAccelerators, AnOpenEditorKeepsTheOthersShut) {
     EXPECT_FALSE(editors->panel("PainelConvUnid")->isVisible());
     click("BitBtn15");
     EXPECT_TRUE(menuEnabled());
+}
+
+TEST_F(MenuAccelerators, WorkAgainOnceAMessageBoxIsClosed) {
+    mostraMensagem("Acesso negado"); // answered by the fixture's answerer
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), 3000)) << "the window has the activation back";
+    alt(Qt::Key_F);
+    EXPECT_TRUE(opens("PainelFormaFarma"));
 }
