@@ -140,12 +140,14 @@ TEST_F(ScreenControls, GridsAndNavigatorsOverAnotherSetKeepToIt) {
     EXPECT_EQ(DM->TabPoso->RecNo(), 0);
     EXPECT_EQ(DM->TabPoso->State(), TableSetState::Edit) << "the editor's row is left alone";
 
-    // Typed into the second grid, written to its own table.
+    // Typed into the second grid, written to its own table; the text of the open
+    // cell editor goes into the row before the navigator moves on.
     lists->selectDataColumn(0);
     typeIntoCell(lists, "B9");
-    press(lists, Qt::Key_Return);
-    press(lists, Qt::Key_Up);
+    ASSERT_TRUE(cellEditorOpen(lists));
+    button("DBNavigator1", NavigatorButton::First)->click();
     EXPECT_EQ(scalar("select count(*) from LISTAS where LISTA = 'B9'"), "1");
+    EXPECT_EQ(QApplication::focusWidget(), lists);
 
     // Refresh shows what another program of the suite added meanwhile.
     const int before = lists->model()->rowCount();
