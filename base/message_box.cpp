@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 
 void mostraMensagem(const QString& text) {
     QString shown = text;
@@ -13,8 +14,8 @@ void mostraMensagem(const QString& text) {
 }
 
 int execAndGiveActivationBack(QDialog& box) {
-    QWidget* previous = QApplication::activeWindow();
+    const QPointer<QWidget> previous = QApplication::activeWindow();
     const int answer = box.exec();
-    if (previous && previous != &box && !QApplication::activeWindow()) previous->activateWindow();
+    if (previous && previous != &box && previous->isVisible()) previous->activateWindow();
     return answer;
 }

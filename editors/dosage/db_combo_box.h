@@ -1,6 +1,6 @@
 #pragma once
 
-#include "failure_reporter.h"
+#include "field_binding.h"
 
 #include <QComboBox>
 
@@ -15,8 +15,8 @@ public:
     explicit DBComboBox(QWidget* parent = nullptr);
 
     void bind(DataSource* source, const QString& field);
-    QString fieldName() const { return field_; }
-    void setFailureReporter(FailureReporter* reporter) { failures_ = reporter; }
+    QString fieldName() const { return binding_.field(); }
+    void setFailureReporter(FailureReporter* reporter) { binding_.failures = reporter; }
     // Replaces the entries of the list; the text shown stays the row's.
     void setItems(const QStringList& items);
     // Stores the text into the row unless it is what the row holds.
@@ -24,10 +24,6 @@ public:
 
 private:
     void showCurrentRow();
-    QString rowText() const;
-    void focusField(const QString& field);
 
-    DataSource* source_ = nullptr;
-    QString field_;
-    FailureReporter* failures_ = nullptr;
+    FieldBinding binding_;
 };

@@ -1,8 +1,5 @@
 #include "db_edit.h"
 
-#include "data/data_source.h"
-#include "data/table_set.h"
-
 #include <QKeyEvent>
 
 DBEdit::DBEdit(QWidget* parent) : QLineEdit(parent) {
@@ -10,37 +7,19 @@ DBEdit::DBEdit(QWidget* parent) : QLineEdit(parent) {
 }
 
 void DBEdit::bind(DataSource* source, const QString& field) {
-    source_ = source;
-    field_ = field;
-    connect(source, &DataSource::currentRowChanged, this, &DBEdit::showCurrentRow);
-    connect(source, &QAbstractItemModel::dataChanged, this, &DBEdit::showCurrentRow);
-    connect(source, &QAbstractItemModel::modelReset, this, &DBEdit::showCurrentRow);
-    connect(source, &DataSource::focusFieldRequested, this, &DBEdit::focusField);
-    showCurrentRow();
+    binding_.bind(
+        source, field, this, [this] { showCurrentRow(); }, true);
 }
 
 void DBEdit::showCurrentRow() {
-    if (!source_) return;
-    const int column = source_->columnOf(field_);
-    const int row = source_->dataSet().RecNo();
     // While the user types, the plain value; otherwise the value as formatted.
-    const int role = editing_ ? Qt::EditRole : Qt::DisplayRole;
-    const QString text =
-        column >= 0 && row >= 0 ? source_->index(row, column).data(role).toString() : QString();
+    const QString text = binding_.rowText(editing_ ? Qt::EditRole : Qt::DisplayRole);
     if (text != this->text()) setText(text);
 }
 
 void DBEdit::store() {
-    const int column = source_ ? source_->columnOf(field_) : -1;
-    const int row = source_ ? source_->dataSet().RecNo() : -1;
-    if (column < 0 || row < 0 || isReadOnly() || !editing_) return;
-    try {
-        source_->setData(source_->index(row, column), text());
-    } catch (...) {
-        showCurrentRow(); // the field keeps its value; show it again
-        if (!failures_) throw;
-        failures_->reportFailure();
-    }
+    if (isReadOnly() || !editing_) return;
+    binding_.write(text());
 }
 
 void DBEdit::keyPressEvent(QKeyEvent* event) {
@@ -59,8 +38,4 @@ void DBEdit::focusOutEvent(QFocusEvent* event) {
     if (event->reason() == Qt::PopupFocusReason) return; // a menu over the box: still editing
     editing_ = false;
     showCurrentRow();
-}
-
-void DBEdit::focusField(const QString& field) {
-    if (field.compare(field_, Qt::CaseInsensitive) == 0 && isVisible() && isEnabled()) setFocus();
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "failure_reporter.h"
+#include "field_binding.h"
 
 #include <QLineEdit>
 #include <functional>
@@ -16,9 +16,9 @@ public:
     explicit DBEdit(QWidget* parent = nullptr);
 
     void bind(DataSource* source, const QString& field);
-    QString fieldName() const { return field_; }
+    QString fieldName() const { return binding_.field(); }
     // Without one, an error goes on to whoever sent the event.
-    void setFailureReporter(FailureReporter* reporter) { failures_ = reporter; }
+    void setFailureReporter(FailureReporter* reporter) { binding_.failures = reporter; }
 
     // Runs first for every key; returns true when it consumed the key.
     std::function<bool(QKeyEvent*)> keyPress;
@@ -31,10 +31,7 @@ protected:
 private:
     void showCurrentRow();
     void store();
-    void focusField(const QString& field);
 
-    DataSource* source_ = nullptr;
-    QString field_;
-    FailureReporter* failures_ = nullptr;
+    FieldBinding binding_;
     bool editing_ = false; // focused: the plain value is shown and stored
 };

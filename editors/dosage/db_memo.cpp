@@ -1,8 +1,5 @@
 #include "db_memo.h"
 
-#include "data/data_source.h"
-#include "data/table_set.h"
-
 #include <QKeyEvent>
 #include <QMimeData>
 #include <limits>
@@ -29,38 +26,19 @@ DBMemo::DBMemo(QWidget* parent) : QPlainTextEdit(parent) {
 }
 
 void DBMemo::bind(DataSource* source, const QString& field, int maxLength) {
-    source_ = source;
-    field_ = field;
     maxLength_ = maxLength;
-    connect(source, &DataSource::currentRowChanged, this, &DBMemo::showCurrentRow);
-    connect(source, &QAbstractItemModel::dataChanged, this, &DBMemo::showCurrentRow);
-    connect(source, &QAbstractItemModel::modelReset, this, &DBMemo::showCurrentRow);
-    showCurrentRow();
-}
-
-QString DBMemo::rowText() const {
-    const int column = source_ ? source_->columnOf(field_) : -1;
-    const int row = source_ ? source_->dataSet().RecNo() : -1;
-    return column >= 0 && row >= 0 ? shownText(source_->index(row, column).data(Qt::EditRole).toString())
-                                   : QString();
+    binding_.bind(
+        source, field, this, [this] { showCurrentRow(); }, false);
 }
 
 void DBMemo::showCurrentRow() {
-    const QString text = rowText();
+    const QString text = shownText(binding_.rowText());
     if (text != toPlainText()) setPlainText(text);
 }
 
 void DBMemo::store() {
-    const int column = source_ ? source_->columnOf(field_) : -1;
-    const int row = source_ ? source_->dataSet().RecNo() : -1;
-    if (column < 0 || row < 0 || isReadOnly() || toPlainText() == rowText()) return;
-    try {
-        source_->setData(source_->index(row, column), storedText(toPlainText()));
-    } catch (...) {
-        showCurrentRow();
-        if (!failures_) throw;
-        failures_->reportFailure();
-    }
+    if (isReadOnly() || toPlainText() == shownText(binding_.rowText())) return;
+    binding_.write(storedText(toPlainText()));
 }
 
 int DBMemo::room() const {

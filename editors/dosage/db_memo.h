@@ -1,6 +1,6 @@
 #pragma once
 
-#include "failure_reporter.h"
+#include "field_binding.h"
 
 #include <QPlainTextEdit>
 
@@ -15,7 +15,7 @@ public:
     explicit DBMemo(QWidget* parent = nullptr);
 
     void bind(DataSource* source, const QString& field, int maxLength);
-    void setFailureReporter(FailureReporter* reporter) { failures_ = reporter; }
+    void setFailureReporter(FailureReporter* reporter) { binding_.failures = reporter; }
     // Stores the text into the row unless it is what the row holds.
     void store();
 
@@ -27,11 +27,8 @@ protected:
 
 private:
     void showCurrentRow();
-    QString rowText() const;
     int room() const; // characters that may still be added in place of the selection
 
-    DataSource* source_ = nullptr;
-    QString field_;
+    FieldBinding binding_;
     int maxLength_ = 0;
-    FailureReporter* failures_ = nullptr;
 };
