@@ -1,4 +1,4 @@
-# Shared steps of demo.sh and test.sh: packages, database server, build.
+# Shared steps of demo.sh, screenshots.sh and test.sh: packages, database server, build.
 # Sourced, not run.
 
 QUELVORA_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
