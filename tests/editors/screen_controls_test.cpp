@@ -175,6 +175,9 @@ TEST_F(ScreenControls, DropDownStoresAPickedEntryOrTypedTextUpToTheFieldSize) {
     EXPECT_EQ(box->itemText(1), "CELULOSE MICROCRISTALINA");
 
     box->setFocus();
+    control<DBEdit>("DBEdit1")->setFocus(); // left without typing: the row stays untouched
+    EXPECT_FALSE(current.Modified());
+    box->setFocus();
     QTest::keyClick(box, Qt::Key_Down); // the next entry of the list
     EXPECT_EQ(current.FieldByName("EXCIPIENTECORR").AsString(), "CELULOSE MICROCRISTALINA");
 
