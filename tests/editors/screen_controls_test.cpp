@@ -120,6 +120,11 @@ TEST_F(ScreenControls, NavigatorShowsItsButtonsAndRunsTheirOperations) {
     QTest::keyClicks(control<DBEdit>("DBEdit1"), "999");
     button("DBNavigator2", NavigatorButton::Cancel)->click();
     EXPECT_EQ(control<DBEdit>("DBEdit1")->text(), "001");
+    QTimer::singleShot(100, [] {
+        if (auto* ask = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) ask->reject();
+    });
+    button("DBNavigator2", NavigatorButton::Delete)->click(); // answered Cancel: nothing goes
+    EXPECT_EQ(scalar("select count(*) from TABPOSO"), "3");
     {
         MessageBoxAnswerer boxes;
         button("DBNavigator2", NavigatorButton::Delete)->click();
