@@ -23,6 +23,7 @@
 struct TDeliveryFailure {
     TDadeviLogErrorCode Code;
     std::string Message;
+    bool Recorded = false; // the method recorded its failures itself
 };
 
 struct TDeliveryJob {

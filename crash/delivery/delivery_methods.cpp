@@ -1,7 +1,19 @@
 #include "crash/delivery/delivery_method.h"
 
-std::unique_ptr<TDeliveryMethod> MailMethodOf(int) {
-    return nullptr;
+#include "crash/delivery/email_with_mail_client.h"
+#include "crash/delivery/email_with_smtp.h"
+
+std::unique_ptr<TDeliveryMethod> MailMethodOf(int mailMode) {
+    switch (mailMode) {
+    case 1:
+        return MakeMailClientDelivery();
+    case 2:
+        return MakeSmtpDelivery(false);
+    case 3:
+        return MakeSmtpDelivery(true);
+    default:
+        return nullptr;
+    }
 }
 
 std::unique_ptr<TDeliveryMethod> WebMethodOf(int) {

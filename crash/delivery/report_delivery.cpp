@@ -1,6 +1,7 @@
 #include "crash/delivery/report_delivery.h"
 
 #include "crash/delivery/delivery_method.h"
+#include "crash/delivery/delivery_texts.h"
 #include "crash/delivery/report_archive.h"
 #include "crash/log/log_file.h"
 #include "crash/log/xml_copy.h"
@@ -16,8 +17,6 @@ namespace fs = std::filesystem;
 
 // A handler that asks for another try every time would hold the delivery for ever.
 constexpr int kMaxTries = 10;
-
-enum TSendText : std::size_t { txReportCaption = 0, txSentSuccessfully = 144, txSendingFailed = 145 };
 
 void writeXmlCopy(const TDeliveryJob& job) {
     std::string error;
@@ -46,7 +45,7 @@ bool runMethod(TDeliveryJob& job, TDeliveryMethod& method) {
             sent = true;
             break;
         }
-        RecordFailure(failure->Code, job.ExceptionAddress, failure->Message);
+        if (!failure->Recorded) RecordFailure(failure->Code, job.ExceptionAddress, failure->Message);
         if (!DeliverErrorNotify(events, method.After()) || tries == kMaxTries) break;
     }
     DeliverActionNotify(events, method.After());
@@ -76,8 +75,10 @@ bool DeliverJob(TDeliveryJob& job) {
         if (job.Options.ThreadFlag(tfKeepFailedArchive)) KeepFailedArchive(job);
     }
     if (job.Settings.SendFlag(sfShowResultBox) && job.ShowResultBox)
-        job.ShowResultBox(std::string(job.Text(txReportCaption)),
-                          std::string(job.Text(delivered ? txSentSuccessfully : txSendingFailed)), delivered);
+        job.ShowResultBox(
+            std::string(job.Text(delivery_text::ReportCaption)),
+            std::string(job.Text(delivered ? delivery_text::SentSuccessfully : delivery_text::SendingFailed)),
+            delivered);
     DeleteDeliveryFiles(job.Files);
     return delivered;
 }
