@@ -2,6 +2,7 @@
 
 #include "crash/delivery/email_with_mail_client.h"
 #include "crash/delivery/email_with_smtp.h"
+#include "crash/delivery/web_upload.h"
 
 std::unique_ptr<TDeliveryMethod> MailMethodOf(int mailMode) {
     switch (mailMode) {
@@ -16,6 +17,15 @@ std::unique_ptr<TDeliveryMethod> MailMethodOf(int mailMode) {
     }
 }
 
-std::unique_ptr<TDeliveryMethod> WebMethodOf(int) {
-    return nullptr;
+std::unique_ptr<TDeliveryMethod> WebMethodOf(int webMode) {
+    switch (webMode) {
+    case 1:
+        return MakeHttpUpload(false);
+    case 2:
+        return MakeHttpUpload(true);
+    case 3:
+        return MakeFtpUpload();
+    default:
+        return nullptr;
+    }
 }
