@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view reply(reinterpret_cast<const char*>(data), size);
     const int code = SmtpReplyCode(reply);
     require(code >= -1, "a code is -1 or not negative");
-    if (SmtpReplyComplete(reply)) require(!reply.empty() && reply.back() == '\n', "a complete reply ends a line");
+    if (SmtpReplyComplete(reply))
+        require(!reply.empty() && reply.back() == '\n', "a complete reply ends a line");
     SmtpReplyOffers(reply, "STARTTLS");
     SmtpReplyOffers(reply, "");
     return 0;

@@ -2,6 +2,7 @@
 
 #include "crash/delivery/email_with_mail_client.h"
 #include "crash/delivery/email_with_smtp.h"
+#include "crash/delivery/tracker_delivery.h"
 #include "crash/delivery/web_upload.h"
 
 std::unique_ptr<TDeliveryMethod> MailMethodOf(int mailMode) {
@@ -26,6 +27,6 @@ std::unique_ptr<TDeliveryMethod> WebMethodOf(int webMode) {
     case 3:
         return MakeFtpUpload();
     default:
-        return nullptr;
+        return MakeTrackerDelivery(webMode);
     }
 }
