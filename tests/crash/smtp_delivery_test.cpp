@@ -323,3 +323,47 @@ TEST_F(MailExchanger, NoServerAnsweringGivesAClearError) {
 }
 
 } // namespace
+
+namespace {
+
+// MailMode 1: no mail-client library here; the desktop's mailto handler is started. A
+// stand-in for it on the PATH writes down what it was given.
+class MailClientDelivery : public DeliveryJobTest {
+protected:
+    void SetUp() override {
+        DeliveryJobTest::SetUp();
+        path_ = std::getenv("PATH") ? std::getenv("PATH") : "";
+        handlers_ = folder_.Path() + "/handlers";
+        fs::create_directories(handlers_);
+        job_.Options.MailMode = 1;
+        job_.Options.MailRecipients = "ana@lab.test";
+        job_.Options.MailSubject = "Erro: Tabelas";
+        job_.Options.MailMessage = "Ol\xc3\xa1";
+        job_.ReportText = job_.TextToSend = "report\r\n";
+    }
+    void TearDown() override { setenv("PATH", path_.c_str(), 1); }
+    std::string path_, handlers_;
+};
+
+TEST_F(MailClientDelivery, TheMailtoHandlerGetsTheEncodedSubjectAndBody) {
+    const std::string arguments = folder_.Path() + "/arguments";
+    std::ofstream(handlers_ + "/xdg-open") << "#!/bin/sh\nprintf '%s' \"$1\" > '" << arguments << "'\n";
+    fs::permissions(handlers_ + "/xdg-open", fs::perms::owner_all);
+    setenv("PATH", (handlers_ + ":" + path_).c_str(), 1);
+    EXPECT_TRUE(deliver());
+    EXPECT_NE(failures_.find("Code: eeEmailMAPIError"), std::string::npos) << "the library is missing";
+    EXPECT_EQ(ReadWholeFile(arguments),
+              "mailto:ana@lab.test?Subject=Erro%3A%20Tabelas&Body=Ol\xc3\xa1%0D%0A%0D%0A%0D%0Areport%0D%0A");
+}
+
+TEST_F(MailClientDelivery, AMissingHandlerIsRecorded) {
+    setenv("PATH", handlers_.c_str(), 1);
+    EXPECT_FALSE(deliver());
+    EXPECT_NE(
+        failures_.find("Code: eeEmailShellError - Address: 0000000000000000 - Message: \"No such file or "
+                       "directory\""),
+        std::string::npos)
+        << failures_;
+}
+
+} // namespace

@@ -135,3 +135,21 @@ TEST(TrackerTitle, TitleSearchAndOccurrence) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(FormPage, ReadsInputsListsAndTextAreasAsABrowserWould) {
+    const TFormPage page(ReadWholeFile(QUELVORA_SOURCE "/fuzz/corpus/form_page/mantis_update.html"));
+    EXPECT_EQ(page.InputValue("UPDATE_MODE"), "1");
+    EXPECT_EQ(page.InputValue("summary"), "[v1.0 - 4]: EAccessViolation (1A2B) & \"more\"");
+    EXPECT_EQ(page.SelectedOption("severity"), "50");
+    EXPECT_EQ(page.SelectedOption("status"), "80") << "unquoted attributes, no closing tags";
+    EXPECT_EQ(page.OptionWithText("project_id", "Tabelas"), "3");
+    EXPECT_EQ(page.OptionWithText("project_id", "Nenhum"), std::nullopt);
+    EXPECT_EQ(page.TextAreaValue("description"), "first line <b>\nsecond line");
+    EXPECT_EQ(page.InputValue("no such input"), std::nullopt);
+    EXPECT_EQ(TFormPage("<select name=a><option>x</option><option>y</option></select>").SelectedOption("a"),
+              "x");
+}
+
+} // namespace
