@@ -2,16 +2,19 @@
 """A real SMTP server (aiosmtpd) on a free loopback port, for the delivery tests.
 
     smtp-peer.py FOLDER [--user USER --password PASSWORD] [--refuse-helo]
+                 [--starttls CERT KEY | --tls CERT KEY]
 
 Prints "PORT n" once it listens. Each message received is written to FOLDER as
 message-N.eml, with message-N.txt holding the envelope (sender, recipients, login).
-With --refuse-helo the server answers 421 to HELO and EHLO. The server ends when its
+With --refuse-helo the server answers 421 to HELO and EHLO. With --starttls it offers
+STARTTLS and takes no mail before it; with --tls it speaks TLS from the first byte. The server ends when its
 standard input closes (the test that started it ended) or on SIGTERM.
 """
 import argparse
 import asyncio
 import os
 import socket
+import ssl
 import sys
 import threading
 
@@ -53,6 +56,8 @@ def main():
     parser.add_argument("--user")
     parser.add_argument("--password")
     parser.add_argument("--refuse-helo", action="store_true")
+    parser.add_argument("--starttls", nargs=2)
+    parser.add_argument("--tls", nargs=2)
     arguments = parser.parse_args()
 
     def authenticate(server, session, envelope, mechanism, auth_data):
@@ -68,7 +73,14 @@ def main():
     options = {}
     if arguments.user is not None:
         options = dict(authenticator=authenticate, auth_require_tls=False)
-    loop.run_until_complete(loop.create_server(lambda: SMTP(handler, hostname="peer.test", **options), sock=listener))
+    context = None
+    if arguments.starttls or arguments.tls:
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(*(arguments.starttls or arguments.tls))
+    if arguments.starttls:
+        options.update(tls_context=context, require_starttls=True)
+    loop.run_until_complete(loop.create_server(lambda: SMTP(handler, hostname="peer.test", **options), sock=listener,
+                                               ssl=context if arguments.tls else None))
     print("PORT {}".format(listener.getsockname()[1]), flush=True)
 
     def watch_input():

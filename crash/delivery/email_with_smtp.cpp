@@ -21,6 +21,9 @@ using std::chrono::milliseconds;
 
 constexpr milliseconds kSmtpTimeout(30000);
 constexpr milliseconds kExchangerLookUpTime(30000);
+// SmtpTls: today's servers ask for an encrypted conversation.
+constexpr int kStartTlsWhenOffered = 1;
+constexpr int kTlsFromTheStart = 2;
 
 std::string localHostName() {
     char host[256] = {};
@@ -124,7 +127,8 @@ private:
         client.OnSentProgress = [&](std::size_t sent, std::size_t total) {
             job.Progress->SetPosition(total == 0 ? 100 : static_cast<int>(sent * 100 / total));
         };
-        client.ConnectAndGreet();
+        client.ConnectAndGreet(job.Options.SmtpTls == kTlsFromTheStart);
+        if (job.Options.SmtpTls == kStartTlsWhenOffered) client.StartTlsWhenOffered(localHostName());
         status(delivery_text::Connected);
         const std::string address = EnvelopeAddress(message.Sender);
         if (!user.empty() || !password.empty()) {

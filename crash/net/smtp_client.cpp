@@ -15,9 +15,17 @@ std::string TDadeviClientSMTP::Expect(std::initializer_list<int> expected) {
     return reply;
 }
 
-void TDadeviClientSMTP::ConnectAndGreet() {
+void TDadeviClientSMTP::ConnectAndGreet(bool tlsFirst) {
     Connect();
+    if (tlsFirst) StartTls();
     Expect({220});
+}
+
+bool TDadeviClientSMTP::StartTlsWhenOffered(const std::string& localHost) {
+    if (!SmtpReplyOffers(Command("EHLO " + localHost, {250}), "STARTTLS")) return false;
+    Command("STARTTLS", {220});
+    StartTls();
+    return true;
 }
 
 std::string TDadeviClientSMTP::Command(std::string_view command, std::initializer_list<int> expected,

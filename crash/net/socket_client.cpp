@@ -3,10 +3,13 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -52,7 +55,68 @@ TDadeviClientSocket::TDadeviClientSocket(std::string host, int port, TDadeviSock
     : Host_(std::move(host)), Port_(port), Protocol_(protocol), Timeout_(timeout) {}
 
 TDadeviClientSocket::~TDadeviClientSocket() {
+    CloseTls();
     if (Socket_ >= 0) close(Socket_);
+}
+
+void TDadeviClientSocket::CloseTls() {
+    if (Tls_) SSL_free(static_cast<SSL*>(Tls_));
+    if (TlsContext_) SSL_CTX_free(static_cast<SSL_CTX*>(TlsContext_));
+    Tls_ = TlsContext_ = nullptr;
+}
+
+void TDadeviClientSocket::StartTls() {
+    if (Socket_ < 0) Fail("Error into \"send\": \"" + SystemMessage(ENOTCONN) + "\"");
+    CloseTls();
+    SSL_CTX* context = SSL_CTX_new(TLS_client_method());
+    TlsContext_ = context;
+    SSL* tls = context ? SSL_new(context) : nullptr;
+    Tls_ = tls;
+    const auto failed = [&](const char* what) {
+        const unsigned long error = ERR_get_error();
+        char text[256] = "unknown error";
+        if (error != 0) ERR_error_string_n(error, text, sizeof text);
+        if (tls && SSL_get_verify_result(tls) != X509_V_OK)
+            std::snprintf(text, sizeof text, "%s", X509_verify_cert_error_string(SSL_get_verify_result(tls)));
+        CloseTls();
+        Fail(std::string(what) + ": \"" + text + "\"");
+    };
+    if (!tls) failed("TLS error");
+    SSL_CTX_set_default_verify_paths(context);
+    SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION);
+    SSL_set_verify(tls, SSL_VERIFY_PEER, nullptr);
+    in_addr numeric{};
+    if (inet_pton(AF_INET, Host_.c_str(), &numeric) == 1)
+        X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(tls), Host_.c_str());
+    else {
+        SSL_set_tlsext_host_name(tls, Host_.c_str());
+        SSL_set1_host(tls, Host_.c_str());
+    }
+    SSL_set_fd(tls, Socket_);
+    // A handshake with a silent server ends with the time-out like every other wait.
+    timeval limit{static_cast<time_t>(Timeout_.count() / 1000), static_cast<suseconds_t>(Timeout_.count() % 1000 * 1000)};
+    setsockopt(Socket_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    if (SSL_connect(tls) != 1) failed("TLS handshake error");
+    AppendToLog("<TLS started>\r\n");
+}
+
+long TDadeviClientSocket::SendSome(const char* data, std::size_t size) {
+    if (!Tls_) return ::send(Socket_, data, size, MSG_NOSIGNAL);
+    const int count = SSL_write(static_cast<SSL*>(Tls_), data, static_cast<int>(size));
+    if (count <= 0 && errno == 0) errno = EPIPE;
+    return count > 0 ? count : -1;
+}
+
+long TDadeviClientSocket::ReceiveSome(char* data, std::size_t size) {
+    if (!Tls_) return recv(Socket_, data, size, MSG_DONTWAIT);
+    errno = 0;
+    const int count = SSL_read(static_cast<SSL*>(Tls_), data, static_cast<int>(size));
+    if (count > 0) return count;
+    const int error = SSL_get_error(static_cast<SSL*>(Tls_), count);
+    if (error == SSL_ERROR_ZERO_RETURN || (error == SSL_ERROR_SYSCALL && errno == 0)) return 0;
+    if (error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE) errno = EAGAIN;
+    else if (errno == 0) errno = ECONNRESET;
+    return -1;
 }
 
 std::string TDadeviClientSocket::SystemMessage(int error) {
@@ -116,7 +180,7 @@ void TDadeviClientSocket::Send(std::string_view text) {
         pollfd writable{Socket_, POLLOUT, 0};
         const int ready = poll(&writable, 1, millisecondsLeft(deadline));
         if (ready == 0) Fail("Socket timeout.");
-        const ssize_t count = ready < 0 ? -1 : ::send(Socket_, text.data() + sent, chunk, MSG_NOSIGNAL);
+        const long count = ready < 0 ? -1 : SendSome(text.data() + sent, chunk);
         if (count < 0) {
             // A send that would block is no error: it is tried again.
             if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
@@ -134,13 +198,15 @@ std::string TDadeviClientSocket::Receive(const std::function<bool(std::string_vi
     char buffer[4096];
     for (;;) {
         pollfd readable{Socket_, POLLIN, 0};
-        const int ready = poll(&readable, 1, millisecondsLeft(deadline));
+        // Bytes TLS already decrypted wait in its buffer, not in the socket.
+        const bool buffered = Tls_ && SSL_pending(static_cast<SSL*>(Tls_)) > 0;
+        const int ready = buffered ? 1 : poll(&readable, 1, millisecondsLeft(deadline));
         if (ready < 0 && errno == EINTR) continue;
         if (ready <= 0) {
             if (received.empty()) Fail("Socket timeout.");
             break;
         }
-        const ssize_t count = recv(Socket_, buffer, sizeof buffer, MSG_DONTWAIT);
+        const long count = ReceiveSome(buffer, sizeof buffer);
         if (count < 0) {
             if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
             Fail("Error into \"recv\": \"" + SystemMessage(errno) + "\"");
@@ -159,6 +225,8 @@ std::string TDadeviClientSocket::Receive(const std::function<bool(std::string_vi
 
 void TDadeviClientSocket::Disconnect() {
     if (Socket_ < 0) return;
+    if (Tls_) SSL_shutdown(static_cast<SSL*>(Tls_));
+    CloseTls();
     const int descriptor = Socket_;
     Socket_ = -1;
     if (close(descriptor) != 0 && errno != EINTR)

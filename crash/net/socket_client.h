@@ -46,6 +46,10 @@ public:
     // until complete says the reply is whole. Raises "Socket timeout." when nothing came.
     std::string Receive(const std::function<bool(std::string_view)>& complete = nullptr);
     void Disconnect();
+    // Continues the conversation over TLS: the server's certificate must be valid for the
+    // host name (the system's certificate authorities, or those of SSL_CERT_FILE).
+    void StartTls();
+    bool Secure() const { return Tls_ != nullptr; }
 
     bool Connected() const { return Socket_ >= 0; }
     const std::string& Log() const { return Log_; }
@@ -71,6 +75,13 @@ private:
     int Port_;
     TDadeviSocketProtocol Protocol_;
     std::chrono::milliseconds Timeout_;
+    // Bytes of the conversation, through TLS once it started; -1 with errno set on failure.
+    long SendSome(const char* data, std::size_t size);
+    long ReceiveSome(char* data, std::size_t size);
+    void CloseTls();
+
     int Socket_ = -1;
     std::string Log_;
+    void* TlsContext_ = nullptr; // SSL_CTX
+    void* Tls_ = nullptr;        // SSL
 };

@@ -222,6 +222,36 @@ TEST_F(SmtpDelivery, AServerHangingUpMidDialogueEndsTheDeliveryWithItsLog) {
     EXPECT_NE(failures_.find("220 peer.test ready\r\nHELO "), std::string::npos) << failures_;
 }
 
+// Beyond the plain dialogue: STARTTLS when the server offers it, or TLS from the first byte,
+// with a certificate made for the test (and trusted through SSL_CERT_FILE).
+TEST_F(SmtpDelivery, TlsByStartTlsOrFromTheFirstByte) {
+    const std::string cert = folder_.Path() + "/peer.crt", key = folder_.Path() + "/peer.key";
+    ASSERT_EQ(RunChild({"/usr/bin/openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out",
+                        cert, "-days", "2", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"})
+                  .ExitCode,
+              0);
+    job_.Options.MailRecipients = "ana@lab.test";
+    {
+        const auto server = startServer({"--starttls", cert, key});
+        EXPECT_FALSE(deliver()) << "the plain dialogue: the server wants STARTTLS first";
+        EXPECT_NE(failures_.find("530 "), std::string::npos) << failures_;
+        job_.Options.SmtpTls = 1;
+        EXPECT_FALSE(deliver()) << "a certificate nobody vouches for";
+        EXPECT_NE(failures_.find("TLS handshake error: \"self-signed certificate\""), std::string::npos) << failures_;
+        setenv("SSL_CERT_FILE", cert.c_str(), 1);
+        EXPECT_TRUE(deliver()) << failures_;
+        EXPECT_EQ(receivedMails(mails_).size(), 1u);
+        fs::remove(mails_ + "/message-1.eml");
+    }
+    {
+        const auto server = startServer({"--tls", cert, key});
+        job_.Options.SmtpTls = 2;
+        EXPECT_TRUE(deliver()) << failures_;
+    }
+    unsetenv("SSL_CERT_FILE");
+    EXPECT_EQ(receivedMails(mails_).size(), 1u);
+}
+
 TEST(SmtpMessage, TwoHundredBytesAreFourLinesOfBase64) {
     TMailMessage message;
     message.Attachments.push_back({"Screenshot.PNG", std::string(200, '\x7f')});
