@@ -2,8 +2,8 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <netdb.h>
@@ -94,7 +94,8 @@ void TDadeviClientSocket::StartTls() {
     }
     SSL_set_fd(tls, Socket_);
     // A handshake with a silent server ends with the time-out like every other wait.
-    timeval limit{static_cast<time_t>(Timeout_.count() / 1000), static_cast<suseconds_t>(Timeout_.count() % 1000 * 1000)};
+    timeval limit{static_cast<time_t>(Timeout_.count() / 1000),
+                  static_cast<suseconds_t>(Timeout_.count() % 1000 * 1000)};
     setsockopt(Socket_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
     if (SSL_connect(tls) != 1) failed("TLS handshake error");
     AppendToLog("<TLS started>\r\n");
@@ -114,8 +115,10 @@ long TDadeviClientSocket::ReceiveSome(char* data, std::size_t size) {
     if (count > 0) return count;
     const int error = SSL_get_error(static_cast<SSL*>(Tls_), count);
     if (error == SSL_ERROR_ZERO_RETURN || (error == SSL_ERROR_SYSCALL && errno == 0)) return 0;
-    if (error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE) errno = EAGAIN;
-    else if (errno == 0) errno = ECONNRESET;
+    if (error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE)
+        errno = EAGAIN;
+    else if (errno == 0)
+        errno = ECONNRESET;
     return -1;
 }
 

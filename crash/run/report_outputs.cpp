@@ -7,6 +7,7 @@
 #include "crash/run/burst_rule.h"
 #include "crash/run/gui_thread.h"
 #include "crash/run/message_box.h"
+#include "crash/run/progress_window.h"
 #include "crash/run/report_inputs.h"
 
 #include <QClipboard>
@@ -16,6 +17,8 @@
 #include <unistd.h>
 
 namespace {
+
+constexpr std::size_t kSendCaption = 110; // "Send."
 
 void copyToClipboard(TGuiThreadCalls& gui, const std::string& text) {
     const QString copy = QString::fromStdString(text);
@@ -31,7 +34,7 @@ std::string computerName() {
 }
 
 // The delivery's own copy of what it needs of the run; its record points into the copy.
-std::unique_ptr<TDeliveryJob> deliveryJobOf(TReportRunContext& run, TGuiThreadCalls& gui) {
+std::unique_ptr<TDeliveryJob> deliveryJobOf(TReportRunContext& run, std::shared_ptr<TGuiThreadCalls> gui) {
     auto job = std::make_unique<TDeliveryJob>();
     const TReporterState& state = Reporter();
     job->Options.Assign(*run.Options);
@@ -56,11 +59,13 @@ std::unique_ptr<TDeliveryJob> deliveryJobOf(TReportRunContext& run, TGuiThreadCa
     job->Record.ExceptionObject = &job->Exception;
     job->Record.CallStack = &job->CallStack;
     job->Record.CurrentModuleOptions = &job->Options;
-    job->CopyToClipboard = [&gui](const std::string& text) { copyToClipboard(gui, text); };
-    job->ShowResultBox = [&gui](const std::string& caption, const std::string& text, bool success) {
+    job->CopyToClipboard = [gui](const std::string& text) { copyToClipboard(*gui, text); };
+    job->ShowResultBox = [gui](const std::string& caption, const std::string& text, bool success) {
         if (!HasWidgetApplication()) return;
-        gui.Run([&] { RunMessageBox(caption, text, success ? mbInformation : mbStop); });
+        gui->Run([&] { RunMessageBox(caption, text, success ? mbInformation : mbStop); });
     };
+    if (run.Settings.SendFlag(sfShowProgress))
+        job->Progress = MakeProgressWindow(gui, std::string(run.Settings.Text(kSendCaption)));
     return job;
 }
 
@@ -104,17 +109,17 @@ bool DeliverReport(TReportRunContext& run) {
     if (!MustBeSent(run)) return false;
     const bool inReportThread = gettid() != run.Run.ThreadId;
     if (!run.Settings.SendFlag(sfBackgroundThread) || !inReportThread) {
-        std::unique_ptr<TDeliveryJob> job = deliveryJobOf(run, run.Gui);
+        std::unique_ptr<TDeliveryJob> job =
+            deliveryJobOf(run, std::make_shared<TGuiThreadCalls>(run.Run.RunInRaisingThread));
         job->RunInRaisingThread = run.Run.RunInRaisingThread;
         DeliverJob(*job);
         return false;
     }
     // The raising thread goes on meanwhile: the events of this delivery run in its thread,
     // and its windows reach the interface thread by posted calls.
-    auto gui = std::make_shared<TGuiThreadCalls>(nullptr);
-    std::shared_ptr<TDeliveryJob> job = deliveryJobOf(run, *gui);
+    std::shared_ptr<TDeliveryJob> job = deliveryJobOf(run, std::make_shared<TGuiThreadCalls>(nullptr));
     job->RunInRaisingThread = [](const std::function<void()>& handler) { handler(); };
-    std::thread([job, gui, options = run.Options]() mutable {
+    std::thread([job, options = run.Options]() mutable {
         DeliverJob(*job);
         ApplyBurstRule(*options);
     }).detach();

@@ -226,10 +226,11 @@ TEST_F(SmtpDelivery, AServerHangingUpMidDialogueEndsTheDeliveryWithItsLog) {
 // with a certificate made for the test (and trusted through SSL_CERT_FILE).
 TEST_F(SmtpDelivery, TlsByStartTlsOrFromTheFirstByte) {
     const std::string cert = folder_.Path() + "/peer.crt", key = folder_.Path() + "/peer.key";
-    ASSERT_EQ(RunChild({"/usr/bin/openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out",
-                        cert, "-days", "2", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"})
-                  .ExitCode,
-              0);
+    ASSERT_EQ(
+        RunChild({"/usr/bin/openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out",
+                  cert, "-days", "2", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"})
+            .ExitCode,
+        0);
     job_.Options.MailRecipients = "ana@lab.test";
     {
         const auto server = startServer({"--starttls", cert, key});
@@ -237,7 +238,8 @@ TEST_F(SmtpDelivery, TlsByStartTlsOrFromTheFirstByte) {
         EXPECT_NE(failures_.find("530 "), std::string::npos) << failures_;
         job_.Options.SmtpTls = 1;
         EXPECT_FALSE(deliver()) << "a certificate nobody vouches for";
-        EXPECT_NE(failures_.find("TLS handshake error: \"self-signed certificate\""), std::string::npos) << failures_;
+        EXPECT_NE(failures_.find("TLS handshake error: \"self-signed certificate\""), std::string::npos)
+            << failures_;
         setenv("SSL_CERT_FILE", cert.c_str(), 1);
         EXPECT_TRUE(deliver()) << failures_;
         EXPECT_EQ(receivedMails(mails_).size(), 1u);
