@@ -125,6 +125,77 @@ TEST_F(MantisDelivery, AFailingStepRecordsItsText) {
     EXPECT_TRUE(bugs().isEmpty());
 }
 
+// The same three paths in every tracker: a new bug with the archive, the occurrence number
+// raised on the bug found, and a closed bug left alone.
+struct TTrackerCase {
+    int WebMode;
+    const char* StandIn;
+    const char* Path;
+    const char* TitleField;
+    const char* ClosedStatus;
+    const char* ArchiveField;
+};
+
+class TrackerStandIns : public MantisDelivery, public testing::WithParamInterface<TTrackerCase> {
+protected:
+    std::unique_ptr<TPeerProcess> startStandIn(const std::string& bugs) {
+        const TTrackerCase& c = GetParam();
+        std::ofstream(bugsFile_) << bugs;
+        auto tracker = std::make_unique<TPeerProcess>(std::vector<std::string>{
+            "/usr/bin/python3", std::string(QUELVORA_TOOLS "/") + c.StandIn, bugsFile_, "maria", "s3gredo"});
+        EXPECT_GT(tracker->Port(), 0) << c.StandIn;
+        job_.Options.WebMode = c.WebMode;
+        job_.Options.WebUrl = "http://127.0.0.1:" + std::to_string(tracker->Port()) + c.Path;
+        return tracker;
+    }
+    std::string bug(const std::string& title, const std::string& status) {
+        return std::string("[{\"id\": 7, \"") + GetParam().TitleField + "\": \"" + title +
+               "\", \"status\": \"" + status + "\"}]";
+    }
+    std::string titleOf(int index) {
+        return bugs()[index].toObject()[GetParam().TitleField].toString().toStdString();
+    }
+};
+
+TEST_P(TrackerStandIns, NewBugRaisedOccurrenceAndClosedBug) {
+    {
+        const auto tracker = startStandIn("[]");
+        ASSERT_TRUE(deliver()) << failures_;
+        ASSERT_EQ(bugs().size(), 1);
+        EXPECT_EQ(titleOf(0), "[v1.0.0.0 - 1]: EAccessViolation (1A2B)");
+        const QJsonObject archive = bugs()[0].toObject()[GetParam().ArchiveField].toObject();
+        EXPECT_EQ(archive["filename"].toString().toStdString(), "BugReport.zip");
+        EXPECT_GT(archive["size"].toInt(), 0);
+    }
+    {
+        const auto tracker = startStandIn(bug("[v0.9 - 4]: EAccessViolation (1A2B)", "open"));
+        ASSERT_TRUE(deliver()) << failures_;
+        ASSERT_EQ(bugs().size(), 1);
+        EXPECT_EQ(titleOf(0), "[v0.9 - 5]: EAccessViolation (1A2B)");
+    }
+    {
+        boxes_.clear();
+        const auto tracker =
+            startStandIn(bug("[v0.9 - 4]: EAccessViolation (1A2B)", GetParam().ClosedStatus));
+        EXPECT_TRUE(deliver()) << failures_;
+        EXPECT_EQ(titleOf(0), "[v0.9 - 4]: EAccessViolation (1A2B)");
+        EXPECT_EQ(boxes_.size(), 1u) << "the bug is closed";
+    }
+    {
+        const auto tracker = startStandIn("[]");
+        job_.Options.TrackerPassword = "wrong";
+        EXPECT_FALSE(deliver());
+        EXPECT_NE(failures_.find("Message: \"Invalid login request.\""), std::string::npos) << failures_;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Trackers, TrackerStandIns,
+    testing::Values(TTrackerCase{6, "mantis-stand-in.py", "/mantis", "summary", "80", "file"},
+                    TTrackerCase{4, "bugzilla-stand-in.py", "/bugzilla", "short_desc", "CLOSED",
+                                 "attachment"},
+                    TTrackerCase{5, "fogbugz-stand-in.py", "/fogbugz", "sTitle", "closed", "File1"}));
+
 TEST(TrackerTitle, TitleSearchAndOccurrence) {
     EXPECT_EQ(TrackerTitle("1.0.0.0", "EAccessViolation", "1A2B"), "[v1.0.0.0 - 1]: EAccessViolation (1A2B)");
     EXPECT_EQ(TrackerSearchText("EAccessViolation", "1A2B"), "EAccessViolation (1A2B)");
