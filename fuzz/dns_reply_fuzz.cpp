@@ -3,6 +3,8 @@
 // not failing, a name it returns is a plain host name of at most 255 characters.
 #include "crash/net/dns_reply.h"
 
+#include "fuzz_property.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -10,16 +12,11 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view reply(reinterpret_cast<const char*>(data), size);
-    if (const std::optional<std::string> exchange = MxExchangeOfReply(reply)) {
-        if (exchange->empty() || exchange->size() > 255) {
-            std::fprintf(stderr, "broken: an exchange name of %zu characters\n", exchange->size());
-            std::abort();
-        }
-    }
+    if (const std::optional<std::string> exchange = MxExchangeOfReply(reply))
+        RequireProperty(!exchange->empty() && exchange->size() <= 255,
+                        "an exchange name of 1 to 255 characters");
     // The query writer on the same bytes taken as a domain name.
-    if (const std::optional<std::string> query = MxQuery(reply); query && query->size() > 12 + 257 + 4) {
-        std::fprintf(stderr, "broken: a query of %zu bytes\n", query->size());
-        std::abort();
-    }
+    if (const std::optional<std::string> query = MxQuery(reply))
+        RequireProperty(query->size() <= 12 + 257 + 4, "a query no longer than a name allows");
     return 0;
 }

@@ -3,6 +3,8 @@
 // for a control is text from inside the page.
 #include "crash/net/form_page.h"
 
+#include "fuzz_property.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -10,15 +12,9 @@
 
 namespace {
 
-void require(bool condition, const char* property) {
-    if (condition) return;
-    std::fprintf(stderr, "broken: %s\n", property);
-    std::abort();
-}
-
 void check(const std::optional<std::string>& value, std::size_t pageSize) {
     // Entities only shorten a text.
-    if (value) require(value->size() <= pageSize, "a value is no longer than the page");
+    if (value) RequireProperty(value->size() <= pageSize, "a value is no longer than the page");
 }
 
 } // namespace
@@ -32,6 +28,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(page.SelectedOption(name), size);
         check(page.OptionWithText(name, "Tabelas"), size);
     }
-    require(ContainsWithoutCase(html, ""), "every page contains the empty text");
+    RequireProperty(ContainsWithoutCase(html, ""), "every page contains the empty text");
     return 0;
 }

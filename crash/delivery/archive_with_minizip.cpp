@@ -1,5 +1,6 @@
 #include "crash/delivery/archive.h"
 
+#include "crash/delivery/file_contents.h"
 #include "crash/delivery/zip_crypto.h"
 #include "crash/log/delivery_files.h"
 
@@ -7,29 +8,12 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <fcntl.h>
 #include <minizip/zip.h>
 #include <optional>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <zlib.h>
 
 namespace {
-
-std::optional<std::string> readWhole(const std::string& file) {
-    const int descriptor = open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0) return std::nullopt;
-    std::string content;
-    char buffer[65536];
-    ssize_t count;
-    while ((count = read(descriptor, buffer, sizeof buffer)) > 0 || (count < 0 && errno == EINTR))
-        if (count > 0) content.append(buffer, static_cast<std::size_t>(count));
-    const int reason = errno;
-    close(descriptor);
-    errno = reason;
-    if (count < 0) return std::nullopt;
-    return content;
-}
 
 zip_fileinfo entryInfo(const std::string& file) {
     zip_fileinfo info{};
@@ -73,7 +57,7 @@ bool writePlain(zipFile zip, const std::string& name, const zip_fileinfo& info, 
 }
 
 bool addEntry(zipFile zip, const TArchiveEntry& entry, const std::string& password, std::string& error) {
-    const std::optional<std::string> content = readWhole(entry.File);
+    const std::optional<std::string> content = ReadFileContents(entry.File);
     if (!content) {
         error = "Cannot read \"" + entry.File + "\": " + std::strerror(errno);
         return false;

@@ -3,6 +3,7 @@
 #include "crash/delivery/email_with_smtp.h"
 
 #include "crash/delivery/delivery_texts.h"
+#include "crash/delivery/file_contents.h"
 #include "crash/delivery/report_archive.h"
 #include "crash/delivery/smtp_message.h"
 #include "crash/net/base64.h"
@@ -11,7 +12,6 @@
 #include "crash/report/report_format.h"
 
 #include <chrono>
-#include <fcntl.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -41,19 +41,6 @@ std::string ownerName() {
     }
     const char* user = getlogin();
     return user ? user : "";
-}
-
-std::optional<std::string> readFile(const std::string& name) {
-    const int descriptor = open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0) return std::nullopt;
-    std::string content;
-    char buffer[65536];
-    ssize_t count;
-    while ((count = read(descriptor, buffer, sizeof buffer)) > 0)
-        content.append(buffer, static_cast<std::size_t>(count));
-    close(descriptor);
-    if (count < 0) return std::nullopt;
-    return content;
 }
 
 std::uint64_t tickCount() {
@@ -100,7 +87,7 @@ private:
         message.Text = job.Options.MailMessage;
         if (job.Options.ReportInBody) message.Text += "\r\n\r\n\r\n" + job.TextToSend;
         for (const std::string& file : job.FilesToSend)
-            if (std::optional<std::string> content = readFile(file))
+            if (std::optional<std::string> content = ReadFileContents(file))
                 message.Attachments.push_back(
                     {AttachmentName(FileNameOf(file), job.Settings, job.ComputerName, job.ExceptionTime),
                      std::move(*content)});

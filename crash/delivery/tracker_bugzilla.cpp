@@ -5,16 +5,6 @@
 
 namespace {
 
-std::string numberAfter(const std::string& page, std::string_view marker) {
-    std::size_t at = page.find(marker);
-    if (at == std::string::npos) return {};
-    at += marker.size();
-    std::size_t end = at;
-    while (end < page.size() && page[end] >= '0' && page[end] <= '9')
-        ++end;
-    return page.substr(at, end - at);
-}
-
 TTrackerResult fileNewBug(TTrackerSession& session) {
     THTTPConnectionBase& http = session.Http;
     http.Next("enter_bug.cgi", rkGet);
@@ -37,7 +27,7 @@ TTrackerResult fileNewBug(TTrackerSession& session) {
     if (!http.Post() || !http.PageIs("post_bug.cgi") || !http.PageContains("show_bug.cgi?id="))
         return trInsertFailed;
     const std::string bug =
-        http.Page().InputValue("id").value_or(numberAfter(http.Page().Html(), "show_bug.cgi?id="));
+        http.Page().InputValue("id").value_or(NumberAfter(http.Page().Html(), "show_bug.cgi?id="));
     http.Next("attachment.cgi", rkPostMultipart);
     http.AddField("bugid", bug);
     http.AddField("action", "insert");
@@ -107,6 +97,6 @@ TTrackerResult BugzillaSteps(TTrackerSession& session) {
     http.AddField("content", session.SearchText);
     if (!http.Post() || !http.PageContains("href=\"query.cgi?")) return trSearchFailed;
 
-    const std::string bug = numberAfter(http.Page().Html(), "show_bug.cgi?id=");
+    const std::string bug = NumberAfter(http.Page().Html(), "show_bug.cgi?id=");
     return bug.empty() ? fileNewBug(session) : raiseFoundBug(session, bug);
 }

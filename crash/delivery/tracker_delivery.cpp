@@ -1,10 +1,8 @@
 #include "crash/delivery/tracker_delivery.h"
 
 #include "crash/delivery/delivery_texts.h"
+#include "crash/delivery/file_contents.h"
 #include "crash/report/report_format.h"
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -26,18 +24,6 @@ std::size_t resultText(TTrackerResult result) {
     default:
         return delivery_text::UnknownError;
     }
-}
-
-std::string readFile(const std::string& name) {
-    const int descriptor = open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0) return {};
-    std::string content;
-    char buffer[65536];
-    ssize_t count;
-    while ((count = read(descriptor, buffer, sizeof buffer)) > 0)
-        content.append(buffer, static_cast<std::size_t>(count));
-    close(descriptor);
-    return content;
 }
 
 class TTrackerDelivery : public TDeliveryMethod {
@@ -63,7 +49,7 @@ public:
         if (!job.FilesToSend.empty()) {
             session.ArchiveName = AttachmentName(FileNameOf(job.FilesToSend.front()), job.Settings,
                                                  job.ComputerName, job.ExceptionTime);
-            session.ArchiveContent = readFile(job.FilesToSend.front());
+            session.ArchiveContent = ReadFileContents(job.FilesToSend.front()).value_or("");
         }
         session.Status = [&job](std::size_t text) { job.Progress->SetStatus(std::string(job.Text(text))); };
         job.Progress->Show();
@@ -108,6 +94,16 @@ std::string TrackerTitle(std::string_view version, std::string_view exceptionCla
 
 std::string TrackerSearchText(std::string_view exceptionClass, std::string_view reportId) {
     return std::string(exceptionClass) + " (" + std::string(reportId) + ")";
+}
+
+std::string NumberAfter(std::string_view page, std::string_view marker) {
+    const std::size_t found = page.find(marker);
+    if (found == std::string_view::npos) return {};
+    const std::size_t start = found + marker.size();
+    std::size_t end = start;
+    while (end < page.size() && page[end] >= '0' && page[end] <= '9')
+        ++end;
+    return std::string(page.substr(start, end - start));
 }
 
 std::optional<std::string> RaiseOccurrence(const std::string& title) {

@@ -3,7 +3,7 @@
 // Filing the report in a bug tracker (WebMode 4 Bugzilla, 5 FogBugz, 6 Mantis): one form
 // client, and per tracker the fixed sequence of its pages.
 //   crash/delivery/tracker_delivery.h: TTrackerResult, TTrackerSession, MakeTrackerDelivery,
-//   TrackerTitle, TrackerSearchText, RaiseOccurrence, MantisSteps, BugzillaSteps, FogBugzSteps.
+//   TrackerTitle, TrackerSearchText, NumberAfter, RaiseOccurrence, MantisSteps, BugzillaSteps, FogBugzSteps.
 
 #include "crash/delivery/delivery_method.h"
 #include "crash/net/http_form_client.h"
@@ -39,6 +39,8 @@ std::unique_ptr<TDeliveryMethod> MakeTrackerDelivery(int webMode);
 std::string TrackerTitle(std::string_view version, std::string_view exceptionClass,
                          std::string_view reportId);
 std::string TrackerSearchText(std::string_view exceptionClass, std::string_view reportId);
+// The digits right after the first place of the marker on the page (the first listed bug).
+std::string NumberAfter(std::string_view page, std::string_view marker);
 // The title with its occurrence number (after " - ", up to "]") raised by one; nullopt when
 // it is 9999 already (the bug is then left as it is). A title without a number is kept.
 std::optional<std::string> RaiseOccurrence(const std::string& title);

@@ -9,17 +9,10 @@ constexpr const char* kCaseFields[] = {"command",          "dtTimeStamp",       
                                        "ixBugEventLatest", "ixPersonLastOwner", "ixDiscussTopic",
                                        "ixScreenshot",     "sOriginalTitle"};
 
+// The case number of the first listed case.
 std::string caseNumber(const std::string& page) {
-    for (std::string_view marker : {"default.asp?pg=pgEditBug&amp;command=edit&amp;ixBug=", "ixBug="}) {
-        std::size_t at = page.find(marker);
-        if (at == std::string::npos) continue;
-        at += marker.size();
-        std::size_t end = at;
-        while (end < page.size() && page[end] >= '0' && page[end] <= '9')
-            ++end;
-        if (end > at) return page.substr(at, end - at);
-    }
-    return {};
+    std::string number = NumberAfter(page, "default.asp?pg=pgEditBug&amp;command=edit&amp;ixBug=");
+    return number.empty() ? NumberAfter(page, "ixBug=") : number;
 }
 
 TTrackerResult openNewCase(TTrackerSession& session) {

@@ -5,17 +5,6 @@
 
 namespace {
 
-// The number after the marker on the page: the first listed bug.
-std::string numberAfter(const std::string& page, std::string_view marker) {
-    std::size_t at = page.find(marker);
-    if (at == std::string::npos) return {};
-    at += marker.size();
-    std::size_t end = at;
-    while (end < page.size() && page[end] >= '0' && page[end] <= '9')
-        ++end;
-    return page.substr(at, end - at);
-}
-
 TTrackerResult reportNewBug(TTrackerSession& session) {
     THTTPConnectionBase& http = session.Http;
     http.Next("bug_report_advanced_page.php", rkGet);
@@ -99,6 +88,6 @@ TTrackerResult MantisSteps(TTrackerSession& session) {
         !(http.PageContains("name=\"reset_query_button\"") || http.PageContains("[Reset Filter]")))
         return trSearchFailed;
 
-    const std::string bug = numberAfter(http.Page().Html(), "bug_update_page.php?bug_id=");
+    const std::string bug = NumberAfter(http.Page().Html(), "bug_update_page.php?bug_id=");
     return bug.empty() ? reportNewBug(session) : raiseFoundBug(session, bug);
 }

@@ -1,5 +1,6 @@
 #include "crash/delivery/web_upload.h"
 
+#include "crash/delivery/file_contents.h"
 #include "crash/delivery/report_archive.h"
 #include "crash/net/base64.h"
 #include "crash/net/socket_client.h"
@@ -8,10 +9,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <curl/curl.h>
-#include <fcntl.h>
 #include <mutex>
 #include <random>
-#include <unistd.h>
 
 namespace {
 
@@ -21,19 +20,6 @@ constexpr std::chrono::milliseconds kWebTimeout(30000);
 void initialiseCurl() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-std::optional<std::string> readFile(const std::string& name) {
-    const int descriptor = open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0) return std::nullopt;
-    std::string content;
-    char buffer[65536];
-    ssize_t count;
-    while ((count = read(descriptor, buffer, sizeof buffer)) > 0)
-        content.append(buffer, static_cast<std::size_t>(count));
-    close(descriptor);
-    if (count < 0) return std::nullopt;
-    return content;
 }
 
 // The request body handed to curl in chunks, with the progress after each.
@@ -223,7 +209,7 @@ std::vector<TWebField> webFields(TDeliveryJob& job) {
 std::vector<TWebFile> filesToSend(const TDeliveryJob& job) {
     std::vector<TWebFile> files;
     for (const std::string& file : job.FilesToSend)
-        if (std::optional<std::string> content = readFile(file))
+        if (std::optional<std::string> content = ReadFileContents(file))
             files.push_back(
                 {AttachmentName(FileNameOf(file), job.Settings, job.ComputerName, job.ExceptionTime),
                  std::move(*content)});

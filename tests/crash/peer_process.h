@@ -91,9 +91,48 @@ private:
     int Port_ = 0;
 };
 
-// A free TCP or UDP port of 127.0.0.1 at the moment of asking.
+// A socket of 127.0.0.1 that listens and never answers: a server that accepted and then
+// stays silent.
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+class TSilentListener {
+public:
+    TSilentListener() {
+        Socket_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (bind(Socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+            listen(Socket_, 4) == 0 &&
+            getsockname(Socket_, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            Port_ = ntohs(address.sin_port);
+    }
+    ~TSilentListener() { close(Socket_); }
+    TSilentListener(const TSilentListener&) = delete;
+    TSilentListener& operator=(const TSilentListener&) = delete;
+    int Socket() const { return Socket_; }
+    int Port() const { return Port_; }
+
+private:
+    int Socket_ = -1;
+    int Port_ = 0;
+};
+
+// True when something accepts connections on that port of 127.0.0.1.
+inline bool LoopbackPortAccepts(int port) {
+    const int probe = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool connected = connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    close(probe);
+    return connected;
+}
+
+// A free TCP or UDP port of 127.0.0.1 at the moment of asking.
 inline int FreeLoopbackPort(int type = SOCK_STREAM) {
     const int probe = socket(AF_INET, type, 0);
     sockaddr_in address{};

@@ -170,18 +170,9 @@ TEST_F(SmtpDelivery, OneRecipientDeliveredIsEnough) {
 // delivery ends with the error within its time-out.
 struct TSilentPeer {
     explicit TSilentPeer(bool greetThenHangUp) {
-        Listener = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        bind(Listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        listen(Listener, 4);
-        getsockname(Listener, reinterpret_cast<sockaddr*>(&address), &length);
-        Port = ntohs(address.sin_port);
         if (greetThenHangUp)
             Peer = std::thread([this] {
-                const int connection = accept(Listener, nullptr, nullptr);
+                const int connection = accept(Listener.Socket(), nullptr, nullptr);
                 const char greeting[] = "220 peer.test ready\r\n";
                 send(connection, greeting, sizeof greeting - 1, MSG_NOSIGNAL);
                 char buffer[256];
@@ -191,16 +182,14 @@ struct TSilentPeer {
     }
     ~TSilentPeer() {
         if (Peer.joinable()) Peer.join();
-        close(Listener);
     }
-    int Listener = -1;
-    int Port = 0;
+    TSilentListener Listener;
     std::thread Peer;
 };
 
 TEST_F(SmtpDelivery, ASilentServerEndsTheDeliveryWithinItsTimeOut) {
     TSilentPeer peer(false);
-    job_.Options.SmtpPort = peer.Port;
+    job_.Options.SmtpPort = peer.Listener.Port();
     job_.Options.MailRecipients = "ana@lab.test";
     setenv("DADEVI_SOCKET_TIMEOUT_MS", "400", 1);
     const auto start = std::chrono::steady_clock::now();
@@ -213,7 +202,7 @@ TEST_F(SmtpDelivery, ASilentServerEndsTheDeliveryWithinItsTimeOut) {
 
 TEST_F(SmtpDelivery, AServerHangingUpMidDialogueEndsTheDeliveryWithItsLog) {
     TSilentPeer peer(true);
-    job_.Options.SmtpPort = peer.Port;
+    job_.Options.SmtpPort = peer.Listener.Port();
     job_.Options.MailRecipients = "ana@lab.test";
     EXPECT_FALSE(deliver());
     EXPECT_NE(failures_.find("[SMTP] Error into \"recv\": \"Connection reset by peer\"\r\nSocket log:\r\n"),

@@ -48,17 +48,6 @@ std::vector<TRequest> receivedRequests(const std::string& folder) {
     return requests;
 }
 
-bool accepts(int port) {
-    const int probe = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool connected = connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    close(probe);
-    return connected;
-}
-
 class WebDelivery : public DeliveryJobTest {
 protected:
     void SetUp() override {
@@ -99,7 +88,7 @@ protected:
             << (user.empty() ? "" : "BasicAuth " + user + " " + password + "\n");
         auto proxy = std::make_unique<TPeerProcess>(
             std::vector<std::string>{"/usr/bin/tinyproxy", "-d", "-c", config}, false);
-        for (int i = 0; i < 200 && !accepts(port); ++i)
+        for (int i = 0; i < 200 && !LoopbackPortAccepts(port); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(25));
         job_.Options.ProxyHost = "127.0.0.1";
         job_.Options.ProxyPort = port;
@@ -218,22 +207,14 @@ TEST_F(WebDelivery, TheUploadGoesThroughTheProxyWithItsLogin) {
 }
 
 TEST_F(WebDelivery, ASilentServerEndsTheUploadWithinItsTimeOut) {
-    const int listener = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    listen(listener, 4);
-    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-    job_.Options.WebUrl = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/upload";
+    const TSilentListener listener;
+    job_.Options.WebUrl = "http://127.0.0.1:" + std::to_string(listener.Port()) + "/upload";
     setenv("DADEVI_SOCKET_TIMEOUT_MS", "500", 1);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(deliver());
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_NE(failures_.find("[HTTP] HTTP error code: 28 (Timeout was reached)"), std::string::npos)
         << failures_;
-    close(listener);
 }
 
 TEST_F(WebDelivery, FtpWritesTheArchiveIntoTheUrlsFolder) {
