@@ -10,15 +10,41 @@
 #include "crash/run/progress_window.h"
 #include "crash/run/report_inputs.h"
 
+#include "crash/capture/signal_hooks.h"
+#include "crash/capture/thread_state.h"
+#include "crash/net/socket_client.h"
+
 #include <QClipboard>
 #include <QGuiApplication>
+#include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
+#include <mutex>
 #include <thread>
 #include <unistd.h>
 
 namespace {
 
 constexpr std::size_t kSendCaption = 110; // "Send."
+std::mutex backgroundLock;
+std::condition_variable backgroundEnded;
+int backgroundDeliveries = 0;
+
+void backgroundDeliveryStarts() {
+    static std::once_flag waitAtExit;
+    std::call_once(waitAtExit, [] {
+        std::atexit(WaitForBackgroundDeliveries);
+        BeforeProgramHalts = WaitForBackgroundDeliveries;
+    });
+    const std::lock_guard lock(backgroundLock);
+    ++backgroundDeliveries;
+}
+
+void backgroundDeliveryEnds() {
+    const std::lock_guard lock(backgroundLock);
+    --backgroundDeliveries;
+    backgroundEnded.notify_all();
+}
 
 void copyToClipboard(TGuiThreadCalls& gui, const std::string& text) {
     const QString copy = QString::fromStdString(text);
@@ -119,11 +145,21 @@ bool DeliverReport(TReportRunContext& run) {
     // and its windows reach the interface thread by posted calls.
     std::shared_ptr<TDeliveryJob> job = deliveryJobOf(run, std::make_shared<TGuiThreadCalls>(nullptr));
     job->RunInRaisingThread = [](const std::function<void()>& handler) { handler(); };
+    backgroundDeliveryStarts();
     std::thread([job, options = run.Options]() mutable {
-        DeliverJob(*job);
-        ApplyBurstRule(*options);
+        RunGuarded([&] {
+            DeliverJob(*job);
+            ApplyBurstRule(*options);
+        });
+        backgroundDeliveryEnds();
     }).detach();
     return true;
+}
+
+void WaitForBackgroundDeliveries() {
+    std::unique_lock lock(backgroundLock);
+    backgroundEnded.wait_for(lock, SocketTimeout(std::chrono::milliseconds(30000)) + std::chrono::seconds(5),
+                             [] { return backgroundDeliveries == 0; });
 }
 
 void DeleteScreenshotFile(const TReportRunContext& run) {

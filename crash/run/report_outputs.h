@@ -3,7 +3,7 @@
 // Where a report goes besides the log file: the screenshot that accompanies it, the
 // clipboard, and the delivery.
 //   crash/run/report_outputs.h: MustBeSent, TakeScreenshotStep, SaveScreenshotStep,
-//   CopyReportToClipboard, DeliverReport, DeleteScreenshotFile.
+//   CopyReportToClipboard, DeliverReport, WaitForBackgroundDeliveries, DeleteScreenshotFile.
 
 #include "crash/run/report_run_context.h"
 
@@ -25,5 +25,8 @@ void CopyReportToClipboard(TReportRunContext& run);
 // was handed to a background thread (SendFlags member 7, the run in a report thread), which
 // then cleans up and applies the burst rule itself.
 bool DeliverReport(TReportRunContext& run);
+// Waits until the deliveries handed to background threads have ended, at most as long as a
+// delivery may wait for a server: the program is about to end, and would end them unsent.
+void WaitForBackgroundDeliveries();
 // Removes the screenshot file of the delivery.
 void DeleteScreenshotFile(const TReportRunContext& run);

@@ -70,6 +70,19 @@ TEST_F(DeliveryRun, AnEmailOfTheDemosFaultCarriesTheReportOfTheLog) {
     EXPECT_NE(entries[1].second.find("<Doc>"), std::string::npos) << "and the XML copy";
 }
 
+// SendFlags member 7: the program goes on while a thread of its own delivers; the program's
+// end waits for that delivery instead of cutting it off.
+TEST_F(DeliveryRun, ABackgroundDeliveryEndsBeforeTheProgramDoes) {
+    TPeerProcess server({"/usr/bin/python3", QUELVORA_TOOLS "/smtp-peer.py", received_});
+    ASSERT_GT(server.Port(), 0);
+    setOptions({"MailMode=2", "SmtpHost=127.0.0.1", "SmtpPort=" + std::to_string(server.Port()),
+                "MailRecipients=suporte@lab.test", "SendFlags=209"});
+    for (const char* fault : {"manager-call", "uncaught-main"})
+        run({fault});
+    EXPECT_TRUE(fs::exists(received_ + "/message-1.eml")) << "after the program went on to its end";
+    EXPECT_TRUE(fs::exists(received_ + "/message-2.eml")) << "after a fault that ends the program";
+}
+
 TEST_F(DeliveryRun, AnUploadOfTheDemosFaultCarriesTheReport) {
     TPeerProcess server({"/usr/bin/python3", QUELVORA_TOOLS "/http-peer.py", received_});
     ASSERT_GT(server.Port(), 0);
