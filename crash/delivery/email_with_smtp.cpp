@@ -94,7 +94,17 @@ private:
         return message;
     }
 
+    // A line end inside an address would end its command and start one of the text's own.
+    static void checkAddress(const std::string& address) {
+        for (char c : address)
+            if (static_cast<unsigned char>(c) < 32 || c == 127)
+                throw EDadeviSocketError("Invalid e-mail address: \"" + CollapseControlCharacters(address) +
+                                         "\"");
+    }
+
     void dialogue(TDeliveryJob& job, TMailMessage& message, const std::string& prefix) {
+        checkAddress(message.Recipient);
+        checkAddress(message.Sender);
         const auto status = [&](std::size_t text) {
             job.Progress->SetStatus(prefix + std::string(job.Text(text)));
         };

@@ -290,7 +290,9 @@ public:
             TIdleWatch idle{.Progress = job.Progress.get()};
             if (!curl.Handle) return failure(CURLE_FAILED_INIT, curl_easy_strerror(CURLE_FAILED_INIT));
             setCommon(curl, lines, idle);
-            const std::string url = folder + "/" + file.Name;
+            char* name = curl_easy_escape(curl.Handle, file.Name.c_str(), static_cast<int>(file.Name.size()));
+            const std::string url = folder + "/" + (name ? name : "");
+            curl_free(name);
             curl_easy_setopt(curl.Handle, CURLOPT_URL, url.c_str());
             curl_easy_setopt(curl.Handle, CURLOPT_USERNAME,
                              target->User.empty() ? "anonymous" : target->User.c_str());

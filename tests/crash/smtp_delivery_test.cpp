@@ -158,12 +158,16 @@ TEST_F(SmtpDelivery, AServerAnswering421ToHeloFailsWithTheConversationLog) {
     EXPECT_TRUE(receivedMails(mails_).empty());
 }
 
-TEST_F(SmtpDelivery, OneRecipientDeliveredIsEnough) {
+TEST_F(SmtpDelivery, OneRecipientDeliveredIsEnoughAndALineEndInAnAddressIsRefused) {
     const auto server = startServer();
-    job_.Options.MailRecipients = "ana@lab.test, nobody@no.such.host.invalid";
+    job_.Options.MailRecipients = "ana@lab.test, rui@lab.test>\r\nRCPT TO:<eva@lab.test";
     job_.Options.MailMode = 2;
     ASSERT_TRUE(deliver()) << failures_;
-    EXPECT_EQ(receivedMails(mails_).size(), 2u) << "this server takes every recipient";
+    ASSERT_EQ(receivedMails(mails_).size(), 1u);
+    EXPECT_EQ(receivedMails(mails_)[0].Envelope, "from=dadevilog@example.com\nto=ana@lab.test\nlogin=\n");
+    EXPECT_NE(failures_.find("[SMTP] Invalid e-mail address: \"rui@lab.test> RCPT TO:<eva@lab.test\""),
+              std::string::npos)
+        << failures_;
 }
 
 // A server that accepts and then says nothing, and one that hangs up in the middle: the
