@@ -2,13 +2,13 @@
 # Builds the fuzzers of fuzz/ with clang in build-fuzz and runs each one for SECONDS
 # (default 600) on its seed corpus; new inputs go to build-fuzz/corpus/<target>, and an input
 # that fails is left in build-fuzz/findings and stops the run.
-#   tools/fuzz.sh [SECONDS] [TARGET...]     targets: log_file options_section
+#   tools/fuzz.sh [SECONDS] [TARGET...]     targets: log_file options_section dns_reply smtp_reply form_page
 set -euo pipefail
 QUELVORA_ROOT=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-600}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(log_file options_section)
+[ ${#targets[@]} -gt 0 ] || targets=(log_file options_section dns_reply smtp_reply form_page)
 build=$QUELVORA_ROOT/build-fuzz
 
 cmake -S "$QUELVORA_ROOT" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -254,14 +254,20 @@ void RaiseSignalException(int signal, siginfo_t* info, void* rawContext) {
     DisarmRunTimeLimit();
 }
 
+void (*BeforeProgramHalts)() = nullptr;
+
 void EndRaisingThread() {
     TThreadState& me = ThisThread();
     flushStandardOutput();
-    if (me.Id == Reporter().MainThreadId) _exit(1);
+    const auto halt = [] {
+        if (BeforeProgramHalts) BeforeProgramHalts();
+        _exit(1);
+    };
+    if (me.Id == Reporter().MainThreadId) halt();
     // A framework thread object that never finishes would leave whoever waits for it waiting
     // for ever, and the framework itself ends the program here: so does the reporter.
     TDadeviThreadInfo info;
-    if (Reporter().Threads.Find(me.Id, info) && info.FrameworkThread) _exit(1);
+    if (Reporter().Threads.Find(me.Id, info) && info.FrameworkThread) halt();
     if (me.ThreadExitArmed) siglongjmp(me.ThreadExit, 1);
     // A thread that did not start through the thread hook: end just this thread.
     syscall(SYS_exit, 1);

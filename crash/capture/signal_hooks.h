@@ -19,3 +19,7 @@ void RaiseSignalException(int signal, siginfo_t* info, void* context);
 // Ends the raising thread with exit code 1 after an unhandled exception; in the main thread
 // the program halts with exit code 1.
 [[noreturn]] void EndRaisingThread();
+
+// Runs before the program halts there: the delivery sets it to wait for the deliveries of
+// its background threads, which the halt would cut off. Null when there is nothing to wait for.
+extern void (*BeforeProgramHalts)();

@@ -61,9 +61,37 @@ public:
     std::string LogLocation;
     bool FiltersEnabled = true;
     std::vector<TDadeviExceptionFilter> Filters;
-    int MailMode = 0;
-    int WebMode = 0;
+    int MailMode = 0; // 0 none, 1 mail client, 2 SMTP server, 3 each recipient's mail exchanger
+    int WebMode = 0;  // 0 none, 1 HTTP, 2 HTTPS, 3 FTP, 4 Bugzilla, 5 FogBugz, 6 Mantis
     std::uint16_t SendFlags = 81;
+    // The delivery settings: e-mail, web upload, proxy, tracker and archive.
+    std::string MailRecipients; // separated by ";" or ","
+    std::string MailSubject;
+    std::string MailMessage;
+    std::string MailSender = "dadevilog@example.com";
+    std::string SmtpHost;
+    int SmtpPort = 25;
+    std::string SmtpUser;
+    std::string SmtpPassword;
+    // 0 the plain dialogue; 1 STARTTLS when the server offers it; 2 TLS from the first byte.
+    int SmtpTls = 0;
+    bool ReportInBody = false; // e-mail only: the report in the body, no log copy in the archive
+    std::string WebUrl;
+    int WebPort = 0; // when not 0, replaces the URL's port
+    std::string WebUser;
+    std::string WebPassword;
+    std::string ProxyHost;
+    int ProxyPort = 8080;
+    std::string ProxyUser;
+    std::string ProxyPassword;
+    std::string TrackerUser;
+    std::string TrackerPassword;
+    std::string TrackerProject;
+    std::string TrackerCategory;
+    std::string TrackerAssignee;
+    std::string TrackerExtraId;
+    std::string ArchivePassword;
+    std::string ExtraFiles; // separated by ";"
     bool FreezeWatchEnabled = false;
     int FreezeTimeoutSeconds = 60;
     int BurstAction = 2; // 0 none, 1 terminate, 2 restart
@@ -83,6 +111,7 @@ public:
     std::string ProgramVersion;
     std::int64_t BuildTime = 0;
 
+    bool SendFlag(TDadeviSendFlag flag) const { return (SendFlags >> flag) & 1u; }
     bool ThreadFlag(TDadeviThreadFlag flag) const { return (ThreadFlags >> flag) & 1u; }
     bool StackFlag(TDadeviStackFlag flag) const { return (StackFlags >> flag) & 1u; }
     bool UseMainModuleOptions() const { return ThreadFlag(tfUseMainModuleOptions); }

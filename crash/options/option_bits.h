@@ -15,13 +15,16 @@ enum TDadeviLogFlag : unsigned {
     lfAssemblerAndCpu = 5,
 };
 
-// Bits of SendFlags that the report files use.
+// Bits of SendFlags.
 enum TDadeviSendFlag : unsigned {
+    sfShowProgress = 0,
+    sfShowResultBox = 1,
     sfSendWholeLog = 2,
     sfSendXmlCopy = 3,
     sfSendScreenshot = 4,
     sfScreenshotForegroundOnly = 5,
     sfSendLastHtmlPage = 6,
+    sfBackgroundThread = 7,
     sfTimeInAttachmentNames = 8,
     sfComputerInAttachmentNames = 9,
 };

@@ -19,9 +19,9 @@ QString messageText(const std::string& message) {
 
 } // namespace
 
-void RunMessageBox(const std::string& caption, const std::string& message) {
-    QMessageBox box(QMessageBox::Critical, QString::fromStdString(caption), messageText(message),
-                    QMessageBox::Ok);
+void RunMessageBox(const std::string& caption, const std::string& message, TMessageBoxIcon icon) {
+    QMessageBox box(icon == mbInformation ? QMessageBox::Information : QMessageBox::Critical,
+                    QString::fromStdString(caption), messageText(message), QMessageBox::Ok);
     box.setWindowModality(Qt::ApplicationModal);
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
     TReporterState& state = Reporter();

@@ -14,5 +14,7 @@
 bool ShowExceptionMessageBox(TGuiThreadCalls& gui, const std::string& message,
                              const TDadeviModuleOptions& options);
 
+enum TMessageBoxIcon { mbStop, mbInformation };
+
 // The box itself; runs in the user-interface thread while the freeze watchdog holds still.
-void RunMessageBox(const std::string& caption, const std::string& message);
+void RunMessageBox(const std::string& caption, const std::string& message, TMessageBoxIcon icon = mbStop);

@@ -1,17 +1,99 @@
 #include "crash/run/report_outputs.h"
 
 #include "crash/capture/reporter_state.h"
+#include "crash/delivery/report_delivery.h"
 #include "crash/log/delivery_files.h"
 #include "crash/log/screenshot.h"
+#include "crash/run/burst_rule.h"
 #include "crash/run/gui_thread.h"
+#include "crash/run/message_box.h"
+#include "crash/run/progress_window.h"
+#include "crash/run/report_inputs.h"
+
+#include "crash/capture/signal_hooks.h"
+#include "crash/capture/thread_state.h"
+#include "crash/net/socket_client.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <condition_variable>
 #include <cstdio>
-
-TReportDelivery ReportDelivery = nullptr;
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+#include <unistd.h>
 
 namespace {
+
+constexpr std::size_t kSendCaption = 110; // "Send."
+std::mutex backgroundLock;
+std::condition_variable backgroundEnded;
+int backgroundDeliveries = 0;
+
+void backgroundDeliveryStarts() {
+    static std::once_flag waitAtExit;
+    std::call_once(waitAtExit, [] {
+        std::atexit(WaitForBackgroundDeliveries);
+        BeforeProgramHalts = WaitForBackgroundDeliveries;
+    });
+    const std::lock_guard lock(backgroundLock);
+    ++backgroundDeliveries;
+}
+
+void backgroundDeliveryEnds() {
+    const std::lock_guard lock(backgroundLock);
+    --backgroundDeliveries;
+    backgroundEnded.notify_all();
+}
+
+void copyToClipboard(TGuiThreadCalls& gui, const std::string& text) {
+    const QString copy = QString::fromStdString(text);
+    gui.Run([&] {
+        if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(copy);
+    });
+}
+
+std::string computerName() {
+    char host[256] = {};
+    if (gethostname(host, sizeof host - 1) != 0) host[0] = '\0';
+    return host;
+}
+
+// The delivery's own copy of what it needs of the run; its record points into the copy.
+std::unique_ptr<TDeliveryJob> deliveryJobOf(TReportRunContext& run, std::shared_ptr<TGuiThreadCalls> gui) {
+    auto job = std::make_unique<TDeliveryJob>();
+    const TReporterState& state = Reporter();
+    job->Options.Assign(*run.Options);
+    job->Settings = run.Settings;
+    job->LogFileName = run.LogFileName;
+    job->ReportText = run.Record.ReportText;
+    job->TextToSend = run.TextToSend;
+    job->ExceptionClass = run.Run.Exception.ClassName;
+    job->ExceptionMessage = run.Run.Exception.Message;
+    job->ReportId = run.ReportId;
+    job->ProgramVersion = ProgramVersion();
+    job->Sender = state.UserEmail.empty() ? run.Options->MailSender : state.UserEmail;
+    job->ComputerName = computerName();
+    job->ExceptionTime = run.ExceptionTime;
+    job->ExceptionAddress = run.Run.Request.Address;
+    job->AttachScreenshot = state.UserChoseScreenshot;
+    job->Files = DeliveryFileNames(run.LogFileName);
+    job->Exception = run.Run.Exception;
+    job->Exception.Object = nullptr; // the raising thread may go on and free it
+    job->CallStack = run.Stack;
+    job->Record = run.Record;
+    job->Record.ExceptionObject = &job->Exception;
+    job->Record.CallStack = &job->CallStack;
+    job->Record.CurrentModuleOptions = &job->Options;
+    job->CopyToClipboard = [gui](const std::string& text) { copyToClipboard(*gui, text); };
+    job->ShowResultBox = [gui](const std::string& caption, const std::string& text, bool success) {
+        if (!HasWidgetApplication()) return;
+        gui->Run([&] { RunMessageBox(caption, text, success ? mbInformation : mbStop); });
+    };
+    if (run.Settings.SendFlag(sfShowProgress))
+        job->Progress = MakeProgressWindow(gui, std::string(run.Settings.Text(kSendCaption)));
+    return job;
+}
 
 bool deliveryConfigured(const TDadeviModuleOptions& options) {
     return options.MailMode != 0 || options.WebMode != 0;
@@ -50,8 +132,34 @@ void CopyReportToClipboard(TReportRunContext& run) {
 }
 
 bool DeliverReport(TReportRunContext& run) {
-    if (!MustBeSent(run) || !ReportDelivery) return false;
-    return ReportDelivery(run);
+    if (!MustBeSent(run)) return false;
+    const bool inReportThread = gettid() != run.Run.ThreadId;
+    if (!run.Settings.SendFlag(sfBackgroundThread) || !inReportThread) {
+        std::unique_ptr<TDeliveryJob> job =
+            deliveryJobOf(run, std::make_shared<TGuiThreadCalls>(run.Run.RunInRaisingThread));
+        job->RunInRaisingThread = run.Run.RunInRaisingThread;
+        DeliverJob(*job);
+        return false;
+    }
+    // The raising thread goes on meanwhile: the events of this delivery run in its thread,
+    // and its windows reach the interface thread by posted calls.
+    std::shared_ptr<TDeliveryJob> job = deliveryJobOf(run, std::make_shared<TGuiThreadCalls>(nullptr));
+    job->RunInRaisingThread = [](const std::function<void()>& handler) { handler(); };
+    backgroundDeliveryStarts();
+    std::thread([job, options = run.Options]() mutable {
+        RunGuarded([&] {
+            DeliverJob(*job);
+            ApplyBurstRule(*options);
+        });
+        backgroundDeliveryEnds();
+    }).detach();
+    return true;
+}
+
+void WaitForBackgroundDeliveries() {
+    std::unique_lock lock(backgroundLock);
+    backgroundEnded.wait_for(lock, SocketTimeout(std::chrono::milliseconds(30000)) + std::chrono::seconds(5),
+                             [] { return backgroundDeliveries == 0; });
 }
 
 void DeleteScreenshotFile(const TReportRunContext& run) {

@@ -1,5 +1,7 @@
 #include "crash/run/termination.h"
 
+#include "crash/run/report_outputs.h"
+
 #include "crash/capture/reporter_state.h"
 #include "crash/report/system_items.h"
 
@@ -79,6 +81,7 @@ bool StartRestartedProgram(const TRestartCommand& command) {
 }
 
 void TerminateOrRestart(int terminateChoice) {
+    WaitForBackgroundDeliveries();
     flushStandardFiles();
     if (terminateChoice == faRestart) {
         // The new program inherits this thread's priority: the program's own, not the

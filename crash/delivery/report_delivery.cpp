@@ -1,0 +1,108 @@
+#include "crash/delivery/report_delivery.h"
+
+#include "crash/delivery/delivery_method.h"
+#include "crash/delivery/delivery_texts.h"
+#include "crash/delivery/report_archive.h"
+#include "crash/log/log_file.h"
+#include "crash/log/xml_copy.h"
+#include "crash/report/report_format.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A handler that asks for another try every time would hold the delivery for ever.
+constexpr int kMaxTries = 10;
+
+void writeXmlCopy(const TDeliveryJob& job) {
+    std::string error;
+    if (job.Settings.SendFlag(sfSendWholeLog)) {
+        TLogFile log;
+        if (log.Open(job.LogFileName)) WriteXmlCopy(log, job.Files.XmlCopy, job.Settings);
+        return;
+    }
+    WritePrivateFile(job.Files.XmlCopy, ReportsToXml({job.ReportText}, job.Settings), error);
+}
+
+void writeDeliveryFiles(const TDeliveryJob& job) {
+    WriteLogCopy(job.Files.LogCopy, job.TextToSend, job.Settings.SendFlag(sfSendWholeLog));
+    if (job.Settings.SendFlag(sfSendXmlCopy)) writeXmlCopy(job);
+}
+
+// Runs one method with its events: a veto skips it (which is no failure), a failure is
+// recorded and tried again while a handler of the error event asks for it.
+bool runMethod(TDeliveryJob& job, TDeliveryMethod& method) {
+    TEventDelivery events{job.Record, job.RunInRaisingThread};
+    if (!DeliverActionNotify(events, method.Before())) return true;
+    bool sent = false;
+    for (int tries = 1;; ++tries) {
+        std::optional<TDeliveryFailure> failure = method.Send(job);
+        if (!failure) {
+            sent = true;
+            break;
+        }
+        if (!failure->Recorded) RecordFailure(failure->Code, job.ExceptionAddress, failure->Message);
+        if (!DeliverErrorNotify(events, method.After()) || tries == kMaxTries) break;
+    }
+    DeliverActionNotify(events, method.After());
+    return sent;
+}
+
+} // namespace
+
+bool DeliverJob(TDeliveryJob& job) {
+    job.FilesToSend.clear();
+    writeDeliveryFiles(job);
+    bool delivered = true;
+    std::unique_ptr<TDeliveryMethod> mail = MailMethodOf(job.Options.MailMode);
+    std::unique_ptr<TDeliveryMethod> web = WebMethodOf(job.Options.WebMode);
+    if (mail) {
+        BuildReportArchive(job, job.Options.ReportInBody);
+        delivered = runMethod(job, *mail) && delivered;
+    }
+    if (web) {
+        // The e-mail's archive lacks the log copy when the report went in the body.
+        if (!mail || job.Options.ReportInBody) BuildReportArchive(job, false);
+        delivered = runMethod(job, *web) && delivered;
+    }
+    if (!delivered) {
+        if (job.Options.ThreadFlag(tfClipboardOnFailedDelivery) && job.CopyToClipboard)
+            job.CopyToClipboard(job.ReportText);
+        if (job.Options.ThreadFlag(tfKeepFailedArchive)) KeepFailedArchive(job);
+    }
+    if (job.Settings.SendFlag(sfShowResultBox) && job.ShowResultBox)
+        job.ShowResultBox(
+            std::string(job.Text(delivery_text::ReportCaption)),
+            std::string(job.Text(delivered ? delivery_text::SentSuccessfully : delivery_text::SendingFailed)),
+            delivered);
+    DeleteDeliveryFiles(job.Files);
+    return delivered;
+}
+
+void KeepFailedArchive(const TDeliveryJob& job) {
+    std::error_code error;
+    if (job.Files.Archive.empty() || !fs::is_regular_file(job.Files.Archive, error)) return;
+    const fs::path folder = fs::path(job.LogFileName).parent_path();
+    const fs::path kept = folder / AttachmentName(FileNameOf(job.Files.Archive), job.Settings,
+                                                  job.ComputerName, job.ExceptionTime);
+    fs::rename(job.Files.Archive, kept, error);
+    if (error) {
+        // Another file system: copied, then the temporary one goes with the other files.
+        fs::copy_file(job.Files.Archive, kept, fs::copy_options::overwrite_existing, error);
+        if (error) return;
+    }
+    std::vector<fs::path> archives;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
+        std::string extension = entry.path().extension().string();
+        std::transform(extension.begin(), extension.end(), extension.begin(),
+                       [](unsigned char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : char(c); });
+        if (extension == ".zip" && entry.is_regular_file(error)) archives.push_back(entry.path());
+    }
+    std::sort(archives.begin(), archives.end());
+    for (std::size_t i = 0; i + kKeptArchives < archives.size(); ++i)
+        fs::remove(archives[i], error);
+}

@@ -1,0 +1,136 @@
+// The archive a delivery sends: its files, their names, their encryption, and the archives
+// kept after failed deliveries.
+#include "crash/delivery/archive.h"
+#include "crash/delivery/report_archive.h"
+#include "crash/delivery/report_delivery.h"
+#include "temporary_folder.h"
+#include "zip_reader.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void writeFile(const std::string& name, const std::string& content) {
+    std::ofstream(name, std::ios::binary) << content;
+}
+
+class ArchiveTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(folder_.Path().empty());
+        job_.LogFileName = folder_.Path() + "/logs/tabelas.dlf";
+        fs::create_directories(folder_.Path() + "/logs");
+        const std::string temporary = folder_.Path() + "/tmp/";
+        fs::create_directories(temporary);
+        job_.Files = {temporary + "tabelas.dlf", temporary + "Screenshot.png",
+                      temporary + "LastHTMLPage.html", temporary + "tabelas.xml",
+                      temporary + "BugReport.zip"};
+        writeFile(job_.Files.LogCopy, "the report\r\n\r\n\r\n");
+        writeFile(job_.Files.XmlCopy, "<Doc/>");
+        writeFile(job_.Files.Screenshot, "PNG");
+        job_.RunInRaisingThread = [](const std::function<void()>& handler) { handler(); };
+        job_.Record.CurrentModuleOptions = &job_.Options;
+        job_.ComputerName = "LAB";
+        job_.ExceptionTime = 1717416005;
+    }
+    void TearDown() override { DadeviGlobalHandlers.AttachedFilesRequest = nullptr; }
+
+    std::vector<std::string> namesIn(const std::string& archive, const char* password = nullptr) {
+        std::vector<std::string> names;
+        const std::optional<ZipEntries> entries = ReadZip(archive, password);
+        if (!entries) return {"<unreadable>"};
+        for (const auto& entry : *entries)
+            names.push_back(entry.first);
+        return names;
+    }
+
+    TTemporaryFolder folder_;
+    TDeliveryJob job_;
+};
+
+TEST_F(ArchiveTest, HoldsTheSwitchedFilesInOrderUnderTheirSuffixedNames) {
+    const std::string extra = folder_.Path() + "/notes.txt";
+    writeFile(extra, "extra");
+    job_.Options.ExtraFiles = extra + "; " + folder_.Path() + "/missing.txt";
+    job_.Settings.SendFlags =
+        (1u << sfSendXmlCopy) | (1u << sfSendScreenshot) | (1u << sfComputerInAttachmentNames);
+    job_.AttachScreenshot = true;
+    ASSERT_EQ(BuildReportArchive(job_, false), job_.Files.Archive);
+    EXPECT_EQ(job_.FilesToSend, std::vector<std::string>{job_.Files.Archive});
+    EXPECT_EQ(namesIn(job_.Files.Archive),
+              (std::vector<std::string>{"notes__LAB.txt", "tabelas__LAB.dlf", "Screenshot__LAB.png",
+                                        "tabelas__LAB.xml"}));
+    const ZipEntries entries = *ReadZip(job_.Files.Archive);
+    EXPECT_EQ(entries[1].second, "the report\r\n\r\n\r\n");
+    struct stat status {};
+    ASSERT_EQ(stat(job_.Files.Archive.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+}
+
+TEST_F(ArchiveTest, ReportInTheBodyLeavesTheLogCopyOutAndAnUnchosenScreenshotStaysOut) {
+    job_.Settings.SendFlags = 1u << sfSendScreenshot;
+    job_.AttachScreenshot = false;
+    EXPECT_EQ(BuildReportArchive(job_, true), "") << "nothing is left to send";
+    EXPECT_TRUE(job_.FilesToSend.empty());
+    EXPECT_FALSE(fs::exists(job_.Files.Archive));
+    ASSERT_EQ(BuildReportArchive(job_, false), job_.Files.Archive);
+    EXPECT_EQ(namesIn(job_.Files.Archive), std::vector<std::string>{"tabelas.dlf"});
+}
+
+TEST_F(ArchiveTest, TheAttachedFilesEventChangesTheList) {
+    const std::string added = folder_.Path() + "/added.cfg";
+    writeFile(added, "added");
+    DadeviGlobalHandlers.AttachedFilesRequest = [&](TDadeviExceptionRecord& record,
+                                                    std::vector<std::string>& files) {
+        EXPECT_EQ(record.CurrentModuleOptions, &job_.Options);
+        files.erase(files.begin());
+        files.push_back(added);
+        files.push_back(folder_.Path() + "/no such file");
+    };
+    job_.Options.ExtraFiles = job_.Files.XmlCopy;
+    ASSERT_EQ(BuildReportArchive(job_, false), job_.Files.Archive);
+    EXPECT_EQ(namesIn(job_.Files.Archive), (std::vector<std::string>{"tabelas.dlf", "added.cfg"}));
+}
+
+TEST_F(ArchiveTest, APasswordEncryptsEveryEntry) {
+    job_.Options.ArchivePassword = "s3gredo";
+    ASSERT_EQ(BuildReportArchive(job_, false), job_.Files.Archive);
+    const std::optional<ZipEntries> opened = ReadZip(job_.Files.Archive, "s3gredo");
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->at(0).second, "the report\r\n\r\n\r\n");
+    EXPECT_FALSE(ReadZip(job_.Files.Archive, "wrong"));
+    EXPECT_FALSE(ReadZip(job_.Files.Archive));
+}
+
+TEST_F(ArchiveTest, AFileThatCannotBeReadLeavesNoArchive) {
+    std::string error;
+    EXPECT_FALSE(WriteArchive(job_.Files.Archive, {{folder_.Path(), "folder"}}, "", error));
+    EXPECT_NE(error.find("Cannot"), std::string::npos) << error;
+    EXPECT_FALSE(fs::exists(job_.Files.Archive));
+}
+
+TEST_F(ArchiveTest, AFailedDeliveryKeepsTheTenNewestArchivesBesideTheLog) {
+    const std::string logs = folder_.Path() + "/logs/";
+    for (int i = 0; i < 10; ++i)
+        writeFile(logs + "BugReport__" + std::to_string(20240101000000 + i) + ".zip", "old");
+    writeFile(logs + "tabelas.dlf", "the log");
+    job_.Settings.SendFlags = 1u << sfTimeInAttachmentNames;
+    ASSERT_EQ(BuildReportArchive(job_, false), job_.Files.Archive);
+    KeepFailedArchive(job_);
+    EXPECT_FALSE(fs::exists(job_.Files.Archive));
+    std::vector<std::string> kept;
+    for (const auto& entry : fs::directory_iterator(logs))
+        kept.push_back(entry.path().filename().string());
+    std::sort(kept.begin(), kept.end());
+    ASSERT_EQ(kept.size(), 11u);
+    EXPECT_EQ(kept[0], "BugReport__20240101000001.zip") << "the first by name went";
+    EXPECT_TRUE(kept[9].starts_with("BugReport__2024060")) << kept[9];
+    EXPECT_EQ(kept[10], "tabelas.dlf");
+}
+
+} // namespace
