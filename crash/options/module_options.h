@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,8 +76,9 @@ public:
     std::uint64_t GeneralItems = (std::uint64_t{1} << 48) - 1;
     std::uint8_t LeakFlags = 0;
     std::string LanguageName = "English";
-    // The text table; an empty text stands for its built-in English default.
-    std::array<std::string, kDadeviTextCount> Texts;
+    // The text table; a text never set stands for its built-in English default, a text set
+    // to empty stays empty.
+    std::array<std::optional<std::string>, kDadeviTextCount> Texts;
     std::string HtmlTemplate = "<html><body><%HTML_TAG%></body></html>";
     // What the build step records of the program file: the program's version and the time
     // it was linked (seconds since 1970; 0 when unknown).
