@@ -230,6 +230,16 @@ void TDetailedDialog::rememberWindowState() {
     SaveDialogWindowState(state);
 }
 
+// The frame is known once the window shows: the whole of it must fit the work area.
+void TDetailedDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    const QScreen* screen = activeScreen();
+    if (!Expanded_ || !screen) return;
+    const QRect frame = frameGeometry();
+    const QRect fitted = PlaceInsideWorkArea(frame, screen->availableGeometry());
+    if (fitted != frame) move(fitted.topLeft());
+}
+
 void TDetailedDialog::done(int result) {
     if (result >= 0 && Expanded_) rememberWindowState();
     QDialog::done(result);

@@ -86,7 +86,7 @@ void TDialogWatch::keepInFront() {
     Dialog_.raise();
 }
 
-int RunReporterDialog(QDialog& dialog, TDialogWatch& watch) {
+int RunReporterDialog(QDialog& dialog, TDialogWatch&) {
     const QPointer<QWidget> foreground = QApplication::activeWindow();
     dialog.setWindowModality(Qt::ApplicationModal);
     TReporterState& state = Reporter();
@@ -101,7 +101,7 @@ int RunReporterDialog(QDialog& dialog, TDialogWatch& watch) {
         foreground->raise();
         foreground->activateWindow();
     }
-    return watch.Painted() ? result : kDialogNotShown;
+    return result;
 }
 
 bool IsReporterDialog(const QWidget* widget) {

@@ -1,5 +1,6 @@
 #include "crash/dialogs/progress_window.h"
 
+#include "crash/capture/main_thread_pump.h"
 #include "crash/capture/reporter_state.h"
 #include "crash/dialogs/dialog_pictures.h"
 #include "crash/dialogs/dialog_texts.h"
@@ -11,6 +12,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QScreen>
+#include <QThread>
 #include <QVBoxLayout>
 #include <thread>
 
@@ -113,6 +115,7 @@ void TProgressWindow::SetStatusText(const QString& text) {
         Window_->Status->setText(text);
         Window_->Status->repaint();
     });
+    keepPainted();
 }
 
 void TProgressWindow::SetPosition(int percent) {
@@ -121,16 +124,24 @@ void TProgressWindow::SetPosition(int percent) {
         Window_->Bar->setValue(std::clamp(percent, 0, 100));
         Window_->Bar->repaint();
     });
+    keepPainted();
 }
 
 bool TProgressWindow::WaitUntilPainted(std::chrono::milliseconds limit) {
     if (!Window_) return false;
     const auto deadline = std::chrono::steady_clock::now() + limit;
-    // A delivery in the interface thread leaves nobody else to paint it: it paints itself now.
-    Gui_.Run([&] { Window_->repaint(); });
-    while (!Painted_->load() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    while (!Painted_->load() && std::chrono::steady_clock::now() < deadline) {
+        keepPainted();
+        if (!Painted_->load()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
     return Painted_->load();
+}
+
+// A delivery in the interface thread leaves nobody else to paint the window: its events are
+// taken now, the user's input left out.
+void TProgressWindow::keepPainted() {
+    if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread())
+        PumpWindowMessages();
 }
 
 void TProgressWindow::Close() {

@@ -53,6 +53,8 @@ public:
     void Close();
 
 private:
+    void keepPainted();
+
     TGuiThreadCalls& Gui_;
     const TDadeviTextTable Texts_;
     TProgressDialog* Window_ = nullptr; // owned by the interface thread
