@@ -31,6 +31,7 @@ TDialogWatch::TDialogWatch(QDialog& dialog, const TDadeviModuleOptions& options)
     qApp->installEventFilter(this);
     if (AutoCloseSeconds_ > 0) {
         connect(&IdleTimer_, &QTimer::timeout, this, &TDialogWatch::countIdleSecond);
+        IdleTimer_.setTimerType(Qt::PreciseTimer);
         IdleTimer_.start(1000);
     }
     if ((options.DialogFlags >> kKeepOnTopMember) & 1u) {

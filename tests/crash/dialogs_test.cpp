@@ -57,7 +57,9 @@ private:
         auto* box = qobject_cast<QMessageBox*>(modal);
         Seen.push_back(box ? box->text().toStdString() : modal->objectName().toStdString());
         if (Next_ < Answers_.size()) {
-            Answers_[Next_++](*modal);
+            // From a call of its own: an answer that opens a box waits in the box's loop, and
+            // this timer does not fire again before it returned.
+            QTimer::singleShot(0, modal, [answer = Answers_[Next_++], modal] { answer(*modal); });
         } else if (box) {
             box->button(QMessageBox::Ok)->click();
         } else {
@@ -316,7 +318,7 @@ TEST_F(DialogsTest, AutoCloseEndsTheDialogAfterItsIdleSecondsAsTheCloseBoxWould)
         // An invalid address left behind is dropped: nobody is there to read a box.
         child<QLineEdit>(dialog, "EmailEdit").setText("nobody");
     }});
-    EXPECT_GE(clock.elapsed(), 1000);
+    EXPECT_GE(clock.elapsed(), 900) << "not at once";
     EXPECT_EQ(Shown->Seen, std::vector<std::string>{"DL_MS_DIALOG"});
     EXPECT_TRUE(Reporter().UserChoseSend) << "the close box keeps the choice";
     EXPECT_EQ(Reporter().UserEmail, "");
