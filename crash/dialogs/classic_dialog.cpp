@@ -105,7 +105,9 @@ void TClassicDialog::build() {
     if ((Options_.DialogFlags >> kDetailsLinkMember) & 1u) {
         auto* row = new QHBoxLayout;
         row->setSpacing(4);
-        row->addWidget(wrappedLabel(DialogText(texts, txSeeReportData), "SeeReportData"));
+        QLabel* seeData = wrappedLabel(DialogText(texts, txSeeReportData), "SeeReportData");
+        seeData->setWordWrap(false);
+        row->addWidget(seeData);
         auto* link = new TLinkLabel(DialogText(texts, txClickHere), [this] { done(kDetails); });
         link->setObjectName(QStringLiteral("DetailsLink"));
         row->addWidget(link);

@@ -19,7 +19,14 @@ constexpr auto kPaintWait = 2000ms;
 
 bool TDialogWatch::TPaintSpy::eventFilter(QObject*, QEvent* event) {
     if (event->type() == QEvent::Show && !Watch_.Painted_) Watch_.PaintCheck_.start(kPaintWait);
-    if (event->type() == QEvent::Paint) Watch_.Painted_ = true;
+    if (event->type() == QEvent::Paint && !Watch_.Painted_) {
+        Watch_.Painted_ = true;
+        // Without a window manager nobody else gives the dialog the keyboard, and only a
+        // window on the screen can take it.
+        QDialog* dialog = &Watch_.Dialog_;
+        QMetaObject::invokeMethod(
+            dialog, [dialog] { dialog->activateWindow(); }, Qt::QueuedConnection);
+    }
     return false;
 }
 
