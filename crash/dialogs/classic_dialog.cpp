@@ -1,6 +1,7 @@
 #include "crash/dialogs/classic_dialog.h"
 
 #include "crash/dialogs/dialog_pictures.h"
+#include "crash/dialogs/dialog_run.h"
 #include "crash/dialogs/dialog_texts.h"
 #include "crash/dialogs/link_label.h"
 
@@ -23,10 +24,6 @@ constexpr int kWidth = 419;
 constexpr int kBandWidth = 413;
 constexpr int kBandHeight = 51;
 constexpr int kReproduceLines = 4;
-
-// DialogFlags members the classic dialog reads.
-constexpr int kDetailsLinkMember = 3;
-constexpr int kCustomButtonMember = 9;
 
 QLabel* wrappedLabel(const QString& text, const char* name, bool bold = false) {
     auto* label = new QLabel(text);
@@ -54,16 +51,6 @@ QFrame* band(const TDadeviTextTable& texts) {
     return frame;
 }
 
-// Centred on the monitor of the active window.
-void centreOnActiveScreen(QWidget& dialog) {
-    const QWidget* active = QApplication::activeWindow();
-    const QScreen* screen = active && active->screen() ? active->screen() : QGuiApplication::primaryScreen();
-    if (!screen) return;
-    QRect frame = dialog.frameGeometry();
-    frame.moveCenter(screen->availableGeometry().center());
-    dialog.move(frame.topLeft());
-}
-
 } // namespace
 
 TClassicDialog::TClassicDialog(const TDadeviModuleOptions& options, TClassicDialogSetup setup)
@@ -75,7 +62,7 @@ TClassicDialog::TClassicDialog(const TDadeviModuleOptions& options, TClassicDial
     setFixedWidth(kWidth);
     setFixedHeight(layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(kWidth)
                                                  : sizeHint().height());
-    centreOnActiveScreen(*this);
+    CentreOnActiveScreen(*this);
 }
 
 void TClassicDialog::build() {
@@ -102,7 +89,7 @@ void TClassicDialog::build() {
         body->addWidget(wrappedLabel(DialogText(texts, txTellUs), "SendTitle", true));
         body->addWidget(wrappedLabel(DialogText(texts, txReportCreated), "SendText"));
     }
-    if ((Options_.DialogFlags >> kDetailsLinkMember) & 1u) {
+    if (Options_.DialogFlag(dfDetailsLink)) {
         auto* row = new QHBoxLayout;
         row->setSpacing(4);
         QLabel* seeData = wrappedLabel(DialogText(texts, txSeeReportData), "SeeReportData");
@@ -114,7 +101,7 @@ void TClassicDialog::build() {
         row->addStretch(1);
         body->addLayout(row);
     }
-    if ((Options_.LogFlags >> lfAskReproduceSteps) & 1u) {
+    if (Options_.LogFlag(lfAskReproduceSteps)) {
         body->addWidget(wrappedLabel(DialogText(texts, txWhatWereYouDoing), "ReproduceLabel"));
         ReproduceEdit_ = new QPlainTextEdit;
         ReproduceEdit_->setObjectName(QStringLiteral("ReproduceEdit"));
@@ -136,7 +123,7 @@ void TClassicDialog::build() {
 
     auto* buttons = new QHBoxLayout;
     buttons->setContentsMargins(8, 4, 8, 0);
-    if ((Options_.DialogFlags >> kCustomButtonMember) & 1u) {
+    if (Options_.DialogFlag(dfCustomButton)) {
         auto* custom = new QPushButton(DialogText(texts, txHelp));
         custom->setObjectName(QStringLiteral("CustomButton"));
         custom->setAutoDefault(false);

@@ -2,6 +2,7 @@
 
 #include "crash/dialogs/detailed_pages.h"
 #include "crash/dialogs/dialog_pictures.h"
+#include "crash/dialogs/dialog_run.h"
 #include "crash/dialogs/dialog_texts.h"
 #include "crash/dialogs/link_label.h"
 
@@ -20,24 +21,6 @@
 
 namespace {
 
-// DialogFlags members the detailed dialog reads.
-constexpr int kSendTickedMember = 0;
-constexpr int kScreenshotTickedMember = 1;
-constexpr int kClipboardBoxMember = 2;
-constexpr int kStartExpandedMember = 4;
-constexpr int kScreenshotBoxMember = 8;
-constexpr int kCustomButtonMember = 9;
-constexpr int kSendScreenshotMember = 4; // of SendFlags
-
-bool member(unsigned flags, int number) {
-    return (flags >> number) & 1u;
-}
-
-QScreen* activeScreen() {
-    const QWidget* active = QApplication::activeWindow();
-    return active && active->screen() ? active->screen() : QGuiApplication::primaryScreen();
-}
-
 template <std::size_t N> void storeWidths(std::array<int, N>& stored, const QTreeWidget* view) {
     if (!view) return;
     const std::vector<int> widths = ColumnWidths(*view);
@@ -54,7 +37,7 @@ TDetailedDialog::TDetailedDialog(const TDadeviModuleOptions& options, TDetailedD
     setFont(DialogFont());
     setSizeGripEnabled(false);
     build();
-    SetExpanded(Setup_.StartExpanded || member(Options_.DialogFlags, kStartExpandedMember));
+    SetExpanded(Setup_.StartExpanded || Options_.DialogFlag(dfStartExpanded));
 }
 
 void TDetailedDialog::build() {
@@ -83,18 +66,17 @@ void TDetailedDialog::build() {
     SendBox_ = new QCheckBox(DialogText(texts, txSendViaInternet));
     SendBox_->setObjectName(QStringLiteral("SendBox"));
     SendBox_->setVisible(Setup_.OfferSending);
-    SendBox_->setChecked(Setup_.SendPreselected && member(Options_.DialogFlags, kSendTickedMember));
+    SendBox_->setChecked(Setup_.SendPreselected && Options_.DialogFlag(dfSendTicked));
     ScreenshotBox_ = new QCheckBox(DialogText(texts, txAttachScreenshot));
     ScreenshotBox_->setObjectName(QStringLiteral("ScreenshotBox"));
-    ScreenshotBox_->setVisible(member(Options_.SendFlags, kSendScreenshotMember) && Setup_.OfferSending &&
-                               member(Options_.DialogFlags, kScreenshotBoxMember));
-    ScreenshotBox_->setChecked(Setup_.ScreenshotPreselected &&
-                               member(Options_.DialogFlags, kScreenshotTickedMember));
+    ScreenshotBox_->setVisible(Options_.SendFlag(sfSendScreenshot) && Setup_.OfferSending &&
+                               Options_.DialogFlag(dfScreenshotBox));
+    ScreenshotBox_->setChecked(Setup_.ScreenshotPreselected && Options_.DialogFlag(dfScreenshotTicked));
     ScreenshotBox_->setEnabled(SendBox_->isChecked() || !Setup_.OfferSending);
     connect(SendBox_, &QCheckBox::toggled, ScreenshotBox_, &QWidget::setEnabled);
     ClipboardBox_ = new QCheckBox(DialogText(texts, txCopyToClipboard));
     ClipboardBox_->setObjectName(QStringLiteral("ClipboardBox"));
-    ClipboardBox_->setVisible(member(Options_.DialogFlags, kClipboardBoxMember));
+    ClipboardBox_->setVisible(Options_.DialogFlag(dfClipboardBox));
     for (QCheckBox* box : {SendBox_, ScreenshotBox_, ClipboardBox_})
         boxes->addWidget(box);
     boxes->addStretch(1);
@@ -113,7 +95,7 @@ void TDetailedDialog::build() {
     if (Setup_.OfferTermination)
         addButton(Options_.TerminateChoice == 1 ? txTerminate : txRestart, "TerminateButton",
                   [this] { done(kTerminate); });
-    if (member(Options_.DialogFlags, kCustomButtonMember))
+    if (Options_.DialogFlag(dfCustomButton))
         addButton(txHelp, "CustomButton", [this] {
             if (Setup_.CustomButtonClick && Setup_.CustomButtonClick()) done(kCustom);
         });
@@ -148,7 +130,7 @@ void TDetailedDialog::addPages() {
     add(dpGeneral, ReportTextPage(report, 0, stack), txGeneral);
     StackList_ = CallStackPage(report, Setup_.State.StackColumns);
     add(dpCallStack, StackList_, txCallStack);
-    if (member(Options_.LogFlags, lfModulesAndProcesses)) {
+    if (Options_.LogFlag(lfModulesAndProcesses)) {
         ModulesList_ = TablePage(report, txModulesTitle, Setup_.State.ModuleColumns);
         ModulesList_->setObjectName(QStringLiteral("ModulesList"));
         add(dpModules, ModulesList_, txModules);
@@ -156,7 +138,7 @@ void TDetailedDialog::addPages() {
         ProcessesList_->setObjectName(QStringLiteral("ProcessesList"));
         add(dpProcesses, ProcessesList_, txProcesses);
     }
-    if (member(Options_.LogFlags, lfAssemblerAndCpu)) {
+    if (Options_.LogFlag(lfAssemblerAndCpu)) {
         const std::size_t registers = report.Section(txRegisters);
         add(dpAssembler, ReportTextPage(report, report.Section(txAssemblerTitle), registers), txAssembler);
         add(dpCpu, ReportTextPage(report, std::min(registers, end), end), txCpu);
@@ -192,16 +174,12 @@ void TDetailedDialog::SetExpanded(bool expanded) {
         setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
         adjustSize();
         setFixedSize(sizeHint());
-        if (const QScreen* screen = activeScreen()) {
-            QRect window = frameGeometry();
-            window.moveCenter(screen->availableGeometry().center());
-            move(window.topLeft());
-        }
+        CentreOnActiveScreen(*this);
         return;
     }
     setMinimumSize(sizeHint().boundedTo(QSize(480, 320)));
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    const QScreen* screen = activeScreen();
+    const QScreen* screen = ActiveScreen();
     const QRect area = screen ? screen->availableGeometry() : QRect();
     QRect window(0, 0, state.WindowsState == 1 ? state.Width : 745,
                  state.WindowsState == 1 ? state.Height : 468);
@@ -233,7 +211,7 @@ void TDetailedDialog::rememberWindowState() {
 // The frame is known once the window shows: the whole of it must fit the work area.
 void TDetailedDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    const QScreen* screen = activeScreen();
+    const QScreen* screen = ActiveScreen();
     if (!Expanded_ || !screen) return;
     const QRect frame = frameGeometry();
     const QRect fitted = PlaceInsideWorkArea(frame, screen->availableGeometry());

@@ -5,13 +5,13 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QScreen>
 #include <chrono>
 
 namespace {
 
 using namespace std::chrono_literals;
 
-constexpr int kKeepOnTopMember = 5;
 // A dialog that has not painted itself by then never will: the display does not take it.
 constexpr auto kPaintWait = 2000ms;
 
@@ -41,7 +41,7 @@ TDialogWatch::TDialogWatch(QDialog& dialog, const TDadeviModuleOptions& options)
         IdleTimer_.setTimerType(Qt::PreciseTimer);
         IdleTimer_.start(1000);
     }
-    if ((options.DialogFlags >> kKeepOnTopMember) & 1u) {
+    if (options.DialogFlag(dfKeepOnTop)) {
         Dialog_.setWindowFlag(Qt::WindowStaysOnTopHint);
         connect(&FrontTimer_, &QTimer::timeout, this, &TDialogWatch::keepInFront);
         FrontTimer_.start(10);
@@ -112,6 +112,15 @@ int RunReporterDialog(QDialog& dialog, TDialogWatch&) {
     return result;
 }
 
-bool IsReporterDialog(const QWidget* widget) {
-    return widget && widget->objectName().startsWith(QStringLiteral("DL_"));
+QScreen* ActiveScreen() {
+    const QWidget* active = QApplication::activeWindow();
+    return active && active->screen() ? active->screen() : QGuiApplication::primaryScreen();
+}
+
+void CentreOnActiveScreen(QWidget& window) {
+    const QScreen* screen = ActiveScreen();
+    if (!screen) return;
+    QRect frame = window.frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    window.move(frame.topLeft());
 }

@@ -3,13 +3,15 @@
 // How every window of the reporter that waits for the user runs: modal, in a nested event
 // loop of the interface thread that is lent to the program meanwhile, with the auto close,
 // the top-most state and the check that it ever showed.
-//   crash/dialogs/dialog_run.h: TDialogWatch, RunReporterDialog, kDialogNotShown.
+//   crash/dialogs/dialog_run.h: TDialogWatch, RunReporterDialog, kDialogNotShown, ActiveScreen,
+//   CentreOnActiveScreen.
 
 #include "crash/options/module_options.h"
 
 #include <QDialog>
 #include <QObject>
 #include <QPointer>
+#include <QScreen>
 #include <QTimer>
 #include <functional>
 
@@ -67,5 +69,7 @@ private:
 // back to the front afterwards.
 int RunReporterDialog(QDialog& dialog, TDialogWatch& watch);
 
-// A dialog is a window of the reporter: its object name starts with "DL_".
-bool IsReporterDialog(const QWidget* widget);
+// The monitor of the active window (the primary one when no window is active), and a window
+// centred in its work area.
+QScreen* ActiveScreen();
+void CentreOnActiveScreen(QWidget& window);

@@ -3,6 +3,7 @@
 #include "crash/capture/main_thread_pump.h"
 #include "crash/capture/reporter_state.h"
 #include "crash/dialogs/dialog_pictures.h"
+#include "crash/dialogs/dialog_run.h"
 #include "crash/dialogs/dialog_texts.h"
 
 #include <QApplication>
@@ -81,9 +82,7 @@ TProgressWindow::TProgressWindow(TGuiThreadCalls& gui, const TDadeviModuleOption
         auto* window = new TProgressDialog(Texts_, Cancelled_, Painted_);
         window->setAttribute(Qt::WA_DeleteOnClose, false);
         window->adjustSize();
-        const QScreen* screen = QGuiApplication::primaryScreen();
-        if (const QWidget* active = QApplication::activeWindow(); active && active->screen())
-            screen = active->screen();
+        const QScreen* screen = ActiveScreen();
         const QRect area = screen ? screen->availableGeometry() : QRect();
         QRect frame = window->frameGeometry();
         if (placement == TProgressPlacement::Foreground) {

@@ -27,11 +27,15 @@ std::string runReproduceRequest(const TDadeviModuleOptions& options) {
     return request.Steps().toStdString();
 }
 
+void recordShowError(const TReportRunContext& run) {
+    RecordFailure(eeShowError, run.Run.Request.Address, "Cannot show the DialogBox window.");
+}
+
 void showMessageBoxInstead(TReportRunContext& run) {
     // A box cut short by a fault of the program while it showed was shown all the same.
     if (!ShowExceptionMessageBox(run.Gui, ExceptionMessageShown(), *run.Options) &&
         !Reporter().WindowsLost.load())
-        RecordFailure(eeShowError, run.Run.Request.Address, "Cannot show the DialogBox window.");
+        recordShowError(run);
 }
 
 } // namespace
@@ -77,7 +81,7 @@ int ShowDialog(int kind, TReportRunContext& run, bool expanded) {
         return 0;
     }
     if (outcome == TDialogOutcome::NotShown && !Reporter().WindowsLost.load()) {
-        RecordFailure(eeShowError, run.Run.Request.Address, "Cannot show the DialogBox window.");
+        recordShowError(run);
         ShowExceptionMessageBox(run.Gui, ExceptionMessageShown(), *run.Options);
     }
     return outcome == TDialogOutcome::DetailsAsked ? 3 : 0;

@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr int kOfferSendingMember = 7;
-
 TDadeviFilterAction terminationAction(const TDadeviModuleOptions& options) {
     return options.TerminateChoice == 1 ? faTerminate : faRestart;
 }
@@ -39,8 +37,8 @@ std::function<bool()> customButtonClick(TReportRunContext& run) {
 } // namespace
 
 bool SendingOffered(const TDadeviModuleOptions& options) {
-    return ((options.DialogFlags >> kOfferSendingMember) & 1u) &&
-           (options.MailMode != 0 || options.WebMode != 0) && !Reporter().DuplicateRun;
+    return options.DialogFlag(dfOfferSending) && (options.MailMode != 0 || options.WebMode != 0) &&
+           !Reporter().DuplicateRun;
 }
 
 bool TerminationOffered(const TDadeviModuleOptions& options) {
