@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
@@ -24,6 +25,7 @@ constexpr int kWidth = 419;
 constexpr int kBandWidth = 413;
 constexpr int kBandHeight = 51;
 constexpr int kReproduceLines = 4;
+constexpr int kMessageHeightLimit = 240;
 
 QLabel* wrappedLabel(const QString& text, const char* name, bool bold = false) {
     auto* label = new QLabel(text);
@@ -31,6 +33,22 @@ QLabel* wrappedLabel(const QString& text, const char* name, bool bold = false) {
     label->setWordWrap(true);
     label->setFont(DialogFont(bold));
     return label;
+}
+
+// A message of any length leaves the dialog on the screen: beyond a few lines it scrolls.
+QWidget* messageArea(QLabel* message) {
+    const int width = kBandWidth - 16;
+    const int height = message->heightForWidth(width);
+    if (height <= kMessageHeightLimit) return message;
+    message->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto* area = new QScrollArea;
+    area->setObjectName(QStringLiteral("ExceptionMessageArea"));
+    area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setWidgetResizable(true);
+    area->setWidget(message);
+    area->setFixedHeight(kMessageHeightLimit);
+    return area;
 }
 
 // The white band on top: the apology in bold and the error picture at the right.
@@ -76,7 +94,7 @@ void TClassicDialog::build() {
     body->setContentsMargins(8, 0, 8, 0);
     body->setSpacing(8);
     column->addLayout(body);
-    body->addWidget(wrappedLabel(Setup_.Message, "ExceptionMessage"));
+    body->addWidget(messageArea(wrappedLabel(Setup_.Message, "ExceptionMessage")));
 
     if (Setup_.OfferTermination) {
         const TDadeviTextIndex text =

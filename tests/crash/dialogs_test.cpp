@@ -186,6 +186,23 @@ TEST_F(DialogsTest, DefaultOptionsShowTheApologyTheMessageTheLinkAndOkOnly) {
     EXPECT_EQ(Failures.find("eeShowError"), std::string::npos) << Failures;
 }
 
+TEST_F(DialogsTest, AVeryLongMessageScrollsInsideADialogThatFitsTheScreen) {
+    std::string message;
+    for (int line = 0; line < 400; ++line)
+        message += "Linha " + std::to_string(line) + " de uma mensagem muito comprida.\r\n";
+    Reporter().LastExceptionMessage = message;
+    QRect shown, area;
+    std::string text;
+    showDialogs({[&](QWidget& dialog) {
+        shown = dialog.frameGeometry();
+        area = dialog.screen()->availableGeometry();
+        text = child<QLabel>(dialog, "ExceptionMessage").text().toStdString();
+        click(dialog, "CloseButton");
+    }});
+    EXPECT_TRUE(area.contains(shown)) << shown.height() << " of " << area.height();
+    EXPECT_EQ(text.size(), message.size() - 400) << "the whole message, CR LF as line breaks";
+}
+
 TEST_F(DialogsTest, SendingOfferedShowsTheSendControlsAndTheButtonsChooseIt) {
     Options->MailMode = 3;
     Options->LogFlags |= 1u << lfAskReproduceSteps;
