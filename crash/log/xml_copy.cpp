@@ -4,6 +4,7 @@
 #include "crash/log/log_file.h"
 #include "crash/report/log_item.h"
 #include "crash/report/report_items.h"
+#include "crash/report/report_reader.h"
 
 #include <cstdio>
 #include <utility>
@@ -49,62 +50,6 @@ private:
     int Level_ = 0;
 };
 
-std::vector<std::string> splitLines(std::string_view text) {
-    std::vector<std::string> lines;
-    std::size_t at = 0;
-    while (at <= text.size()) {
-        const std::size_t end = text.find(kCrLf, at);
-        lines.emplace_back(
-            text.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at));
-        if (end == std::string_view::npos) break;
-        at = end + kCrLf.size();
-    }
-    return lines;
-}
-
-bool isDashes(const std::string& line) {
-    return !line.empty() && line.find_first_not_of('-') == std::string::npos;
-}
-
-std::string trimRight(std::string text) {
-    text.erase(text.find_last_not_of(' ') + 1);
-    return text;
-}
-
-// The cells of a table row "|a |b |".
-std::vector<std::string> cellsOf(const std::string& row) {
-    std::vector<std::string> cells;
-    std::size_t at = 1;
-    while (at < row.size()) {
-        const std::size_t end = row.find('|', at);
-        if (end == std::string::npos) break;
-        cells.push_back(trimRight(row.substr(at, end - at)));
-        at = end + 1;
-    }
-    return cells;
-}
-
-// One report's lines with the positions of its section titles.
-class TReportReader {
-public:
-    TReportReader(std::string_view report, const TDadeviReportSettings& settings)
-        : Lines_(splitLines(report)), Settings_(settings) {}
-
-    // The line index of "Title:" followed by a dash line, or Lines_.size().
-    std::size_t Section(std::size_t title) const {
-        const std::string header = std::string(Settings_.Text(title)) + ":";
-        for (std::size_t i = 0; i + 1 < Lines_.size(); ++i)
-            if (Lines_[i] == header && isDashes(Lines_[i + 1])) return i;
-        return Lines_.size();
-    }
-    const std::vector<std::string>& Lines() const { return Lines_; }
-    const TDadeviReportSettings& Settings() const { return Settings_; }
-
-private:
-    std::vector<std::string> Lines_;
-    const TDadeviReportSettings& Settings_;
-};
-
 void writeGeneral(TXmlWriter& xml, const TReportReader& report, std::string& reproduce) {
     const auto& lines = report.Lines();
     const std::size_t end = report.Section(txCallStackTitle);
@@ -113,7 +58,7 @@ void writeGeneral(TXmlWriter& xml, const TReportReader& report, std::string& rep
     bool inGroup = false, inRequest = false;
     for (std::size_t i = 1; i < end; ++i) {
         const std::string& line = lines[i];
-        if (i + 1 < end && isDashes(lines[i + 1]) && line.ends_with(":")) {
+        if (i + 1 < end && IsDashLine(lines[i + 1]) && line.ends_with(":")) {
             if (inGroup) xml.Close("Group");
             inGroup = inRequest = false;
             if (line == request) {
@@ -165,7 +110,7 @@ void writeCallStack(TXmlWriter& xml, const TReportReader& report) {
     for (; i < lines.size() && !lines[i].empty(); ++i) {
         const std::string& line = lines[i];
         if (line.empty() || line[0] != '|') continue;
-        const std::vector<std::string> cells = cellsOf(line);
+        const std::vector<std::string> cells = TableCells(line);
         if (cells.size() == 1) {
             if (!open.empty()) xml.Close(open);
             const std::string title = cells[0];
@@ -217,7 +162,7 @@ void writeTable(TXmlWriter& xml, const TReportReader& report, std::size_t title,
     }
     xml.Open(section);
     for (i += 4; i < lines.size() && !lines[i].empty(); ++i) {
-        const std::vector<std::string> cells = cellsOf(lines[i]);
+        const std::vector<std::string> cells = TableCells(lines[i]);
         if (cells.size() != names.size()) continue;
         TAttributes attributes;
         for (std::size_t c = 0; c < names.size(); ++c)
@@ -240,7 +185,7 @@ void writeAssembler(TXmlWriter& xml, const TReportReader& report) {
         // A log edited by hand may hold lines of any shape here.
         if (line.rfind(";", 0) == 0) {
             const std::string comment = line.size() > 2 ? line.substr(2) : std::string();
-            if (!isDashes(comment)) xml.Empty("Line", {{"Comment", comment}});
+            if (!IsDashLine(comment)) xml.Empty("Line", {{"Comment", comment}});
             continue;
         }
         const std::size_t command = line.find("  ");
@@ -250,7 +195,7 @@ void writeAssembler(TXmlWriter& xml, const TReportReader& report) {
         }
         const std::size_t comment = line.find("; ", command);
         xml.Empty("Line", {{"Address", line.substr(0, command)},
-                           {"Command", trimRight(line.substr(command + 2, comment == std::string::npos
+                           {"Command", TrimRight(line.substr(command + 2, comment == std::string::npos
                                                                               ? std::string::npos
                                                                               : comment - command - 2))},
                            {"Comment", comment == std::string::npos ? "" : line.substr(comment + 2)}});
@@ -275,7 +220,7 @@ void writeCpu(TXmlWriter& xml, const TReportReader& report) {
             if (end == std::string::npos) end = line.size();
             const std::string pair = line.substr(at, end - at);
             if (const std::size_t colon = pair.find(": "); colon != std::string::npos)
-                registers.emplace_back(trimRight(pair.substr(0, colon)), trimRight(pair.substr(colon + 2)));
+                registers.emplace_back(TrimRight(pair.substr(0, colon)), TrimRight(pair.substr(colon + 2)));
             at = line.find_first_not_of(' ', end);
             if (at == std::string::npos) break;
         }
@@ -286,7 +231,7 @@ void writeCpu(TXmlWriter& xml, const TReportReader& report) {
     std::vector<TAttributes> stack, dump;
     const std::string stackTitle = std::string(report.Settings().Text(txStack)) + ":";
     if (i + 2 < lines.size() && lines[i].empty() && lines[i + 1].starts_with(stackTitle) &&
-        isDashes(lines[i + 2].substr(0, lines[i + 2].find(' ')))) {
+        IsDashLine(lines[i + 2].substr(0, lines[i + 2].find(' ')))) {
         for (i += 3; i < lines.size() && !lines[i].empty(); ++i) {
             const std::string& line = lines[i];
             const std::size_t first = line.find(": "), memory = line.find("   "),
@@ -296,7 +241,7 @@ void writeCpu(TXmlWriter& xml, const TReportReader& report) {
                 {{"Address", line.substr(0, first)}, {"Value", line.substr(first + 2, memory - first - 2)}});
             const std::string rest = line.substr(second + 2);
             dump.push_back({{"Address", line.substr(memory + 3, second - memory - 3)},
-                            {"Bytes", trimRight(rest.substr(0, 48))},
+                            {"Bytes", TrimRight(rest.substr(0, 48))},
                             {"Chars", rest.size() > 49 ? rest.substr(49) : ""}});
         }
     }

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -103,8 +104,9 @@ public:
     std::uint64_t GeneralItems = (std::uint64_t{1} << 48) - 1;
     std::uint8_t LeakFlags = 0;
     std::string LanguageName = "English";
-    // The text table; an empty text stands for its built-in English default.
-    std::array<std::string, kDadeviTextCount> Texts;
+    // The text table; a text never set stands for its built-in English default, a text set
+    // to empty stays empty.
+    std::array<std::optional<std::string>, kDadeviTextCount> Texts;
     std::string HtmlTemplate = "<html><body><%HTML_TAG%></body></html>";
     // What the build step records of the program file: the program's version and the time
     // it was linked (seconds since 1970; 0 when unknown).
@@ -113,6 +115,9 @@ public:
 
     bool SendFlag(TDadeviSendFlag flag) const { return (SendFlags >> flag) & 1u; }
     bool ThreadFlag(TDadeviThreadFlag flag) const { return (ThreadFlags >> flag) & 1u; }
+    bool DialogFlag(TDadeviDialogFlag flag) const { return (DialogFlags >> flag) & 1u; }
+    bool LogFlag(TDadeviLogFlag flag) const { return (LogFlags >> flag) & 1u; }
+    bool SendFlag(TDadeviSendFlag flag) const { return (SendFlags >> flag) & 1u; }
     bool StackFlag(TDadeviStackFlag flag) const { return (StackFlags >> flag) & 1u; }
     bool UseMainModuleOptions() const { return ThreadFlag(tfUseMainModuleOptions); }
     bool KeepSafeCallPrefixed() const { return ThreadFlag(tfKeepSafeCallPrefixed); }

@@ -2,8 +2,8 @@
 
 // The named bits of the options that are sets of switches, for the options object and the
 // report settings alike.
-//   crash/options/option_bits.h: TDadeviLogFlag, TDadeviSendFlag, TDadeviStackFlag,
-//   TDadeviThreadFlag.
+//   crash/options/option_bits.h: TDadeviLogFlag, TDadeviDialogFlag, TDadeviSendFlag,
+//   TDadeviStackFlag, TDadeviThreadFlag.
 
 // Bits of LogFlags.
 enum TDadeviLogFlag : unsigned {
@@ -13,6 +13,20 @@ enum TDadeviLogFlag : unsigned {
     lfComputerNameInFileName = 3,
     lfModulesAndProcesses = 4,
     lfAssemblerAndCpu = 5,
+};
+
+// Bits of DialogFlags.
+enum TDadeviDialogFlag : unsigned {
+    dfSendTicked = 0,       // detailed dialog: the send box starts ticked
+    dfScreenshotTicked = 1, // detailed dialog: the screenshot box starts ticked
+    dfClipboardBox = 2,     // detailed dialog: the clipboard box is shown
+    dfDetailsLink = 3,      // classic dialog: the link to the detailed dialog is shown
+    dfStartExpanded = 4,    // detailed dialog: opens with its pages
+    dfKeepOnTop = 5,
+    dfCustomLook = 6,
+    dfOfferSending = 7,  // send controls shown when a delivery is configured
+    dfScreenshotBox = 8, // detailed dialog: the screenshot box may be shown
+    dfCustomButton = 9,
 };
 
 // Bits of SendFlags.

@@ -154,7 +154,7 @@ std::string WriteOptionsText(const TDadeviModuleOptions& options, bool allOption
         }
     }
     for (std::size_t i = 0; i < kDadeviTextCount; ++i)
-        if (!options.Texts[i].empty()) line("Text." + std::to_string(i), options.Texts[i]);
+        if (options.Texts[i]) line("Text." + std::to_string(i), *options.Texts[i]);
     return text;
 }
 

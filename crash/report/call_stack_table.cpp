@@ -65,7 +65,7 @@ std::string CallStackTable(const TDadeviStackList& stack, pid_t exceptionThread,
                            const TDadeviReportSettings& settings) {
     std::vector<TReportTable::TColumn> columns;
     columns.push_back({std::string(settings.Text(txAddress)), 16, false});
-    for (std::size_t heading = 93; heading <= 97; ++heading)
+    for (std::size_t heading = txModule; heading <= txLine; ++heading)
         columns.push_back({std::string(settings.Text(heading))});
     TReportTable table(std::move(columns));
 

@@ -13,9 +13,13 @@ struct TGroupRow {
 
 // The groups with their items' ranges: items and their names run in the same order.
 constexpr TGroupRow kGroups[] = {
-    {1, 37, giStartDate, 38}, {2, 44, giExceptionDate, 45}, {3, 55, giUserId, 56},
-    {4, 61, giFormClass, 62}, {5, 66, giComputerName, 67},  {6, 78, giOsType, 79},
-    {7, 84, giIpAddress, 85},
+    {.Number = 1, .Title = txApplication, .FirstItem = giStartDate, .FirstName = txStartDate},
+    {.Number = 2, .Title = txException, .FirstItem = giExceptionDate, .FirstName = txExceptionDate},
+    {.Number = 3, .Title = txUser, .FirstItem = giUserId, .FirstName = txUserId},
+    {.Number = 4, .Title = txActiveControls, .FirstItem = giFormClass, .FirstName = txFormClass},
+    {.Number = 5, .Title = txComputer, .FirstItem = giComputerName, .FirstName = txComputerName},
+    {.Number = 6, .Title = txOperatingSystem, .FirstItem = giOsType, .FirstName = txOsType},
+    {.Number = 7, .Title = txNetwork, .FirstItem = giIpAddress, .FirstName = txIpAddress},
 };
 
 // The group an item belongs to.

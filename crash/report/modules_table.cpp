@@ -21,7 +21,7 @@ std::string hex(std::uintptr_t value) {
 std::string ModulesTable(const TDadeviModuleSnapshot& modules, const TDadeviReportSettings& settings) {
     std::vector<TReportTable::TColumn> columns;
     columns.push_back({std::string(settings.Text(txHandle)), 16, true});
-    for (std::size_t heading = 127; heading <= 132; ++heading)
+    for (std::size_t heading = txModuleFileName; heading <= txModulePath; ++heading)
         columns.push_back({std::string(settings.Text(heading))});
     TReportTable table(std::move(columns));
     for (const auto& module : modules) {

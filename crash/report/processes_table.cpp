@@ -7,7 +7,7 @@ namespace {}
 std::string ProcessesTable(const std::vector<TDadeviProcessInfo>& processes,
                            const TDadeviReportSettings& settings) {
     std::vector<TReportTable::TColumn> columns;
-    for (std::size_t heading = 133; heading <= 140; ++heading)
+    for (std::size_t heading = txProcessId; heading <= txProcessPath; ++heading)
         columns.push_back({std::string(settings.Text(heading))});
     TReportTable table(std::move(columns));
     for (const TDadeviProcessInfo& process : processes)

@@ -18,6 +18,7 @@ list(APPEND DADEVI_SOURCES
     report/report_format.cpp
     report/report_id.cpp
     report/report_items.cpp
+    report/report_reader.cpp
     report/report_table.cpp
     report/system_items.cpp
     report/text_table.cpp

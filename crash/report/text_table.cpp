@@ -2,6 +2,8 @@
 
 namespace {
 
+static_assert(txInvalidEmail == 157, "every index of the table has its name");
+
 // Index order; "&" marks the keyboard accelerator of the following letter.
 constexpr std::string_view kDefaultTexts[kDadeviTextTableSize] = {
     // Message captions
@@ -188,5 +190,5 @@ std::string_view DadeviDefaultText(std::size_t index) {
 
 std::string_view DadeviText(const TDadeviTextTable& texts, std::size_t index) {
     if (index >= kDadeviTextTableSize) return {};
-    return texts[index].empty() ? kDefaultTexts[index] : std::string_view(texts[index]);
+    return texts[index] ? std::string_view(*texts[index]) : kDefaultTexts[index];
 }

@@ -3,17 +3,13 @@
 #include "crash/capture/failure_codes.h"
 #include "crash/capture/reporter_state.h"
 #include "crash/capture/thread_state.h"
-#include "crash/report/general_section.h"
-#include "crash/report/report_items.h"
+#include "crash/dialogs/dialog_run.h"
+#include "crash/dialogs/reproduce_request.h"
+#include "crash/run/error_dialogs.h"
 #include "crash/run/message_box.h"
 #include "crash/run/termination.h"
 
 #include <QApplication>
-#include <QDialog>
-#include <QLabel>
-#include <QPlainTextEdit>
-#include <QPushButton>
-#include <QVBoxLayout>
 #include <cstdio>
 
 namespace {
@@ -24,26 +20,22 @@ void writeReportToConsole(const std::string& report) {
 }
 
 // The request for the steps to reproduce: a label, a text field and OK.
-std::string runReproduceRequest(const TDadeviReportSettings& settings) {
-    QDialog dialog;
-    dialog.setWindowTitle(QString::fromStdString(std::string(settings.Text(123))));
-    auto* layout = new QVBoxLayout(&dialog);
-    auto* label = new QLabel(QString::fromStdString(std::string(settings.Text(124))));
-    label->setWordWrap(true);
-    auto* text = new QPlainTextEdit;
-    auto* ok = new QPushButton(QString::fromStdString(std::string(settings.Text(125))));
-    layout->addWidget(label);
-    layout->addWidget(text);
-    layout->addWidget(ok, 0, Qt::AlignRight);
-    QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
-    TReporterState& state = Reporter();
-    state.DialogShowing.store(true);
-    {
-        const TLentToProgram lent;
-        dialog.exec();
-    }
-    state.DialogShowing.store(false);
-    return text->toPlainText().trimmed().toStdString();
+std::string runReproduceRequest(const TDadeviModuleOptions& options) {
+    TReproduceRequest request(options.Texts);
+    TDialogWatch watch(request, options);
+    if (RunReporterDialog(request, watch) == kDialogNotShown) return {};
+    return request.Steps().toStdString();
+}
+
+void recordShowError(const TReportRunContext& run) {
+    RecordFailure(eeShowError, run.Run.Request.Address, "Cannot show the DialogBox window.");
+}
+
+void showMessageBoxInstead(TReportRunContext& run) {
+    // A box cut short by a fault of the program while it showed was shown all the same.
+    if (!ShowExceptionMessageBox(run.Gui, ExceptionMessageShown(), *run.Options) &&
+        !Reporter().WindowsLost.load())
+        recordShowError(run);
 }
 
 } // namespace
@@ -73,13 +65,26 @@ std::string ExceptionMessageShown() {
     return state.CustomMessage.empty() ? state.LastExceptionMessage : state.CustomMessage;
 }
 
-int ShowDialog(int kind, TReportRunContext& run) {
-    if (kind == 0) return 0;
-    // A box cut short by a fault of the program while it showed was shown all the same.
-    if (!ShowExceptionMessageBox(run.Gui, ExceptionMessageShown(), *run.Options) &&
-        !Reporter().WindowsLost.load())
-        RecordFailure(eeShowError, run.Run.Request.Address, "Cannot show the DialogBox window.");
-    return 0;
+int ShowDialog(int kind, TReportRunContext& run, bool expanded) {
+    TDialogOutcome outcome = TDialogOutcome::Done;
+    switch (kind) {
+    case 0:
+        return 0;
+    case 2:
+        outcome = ShowClassicDialog(run);
+        break;
+    case 3:
+        outcome = ShowDetailedDialog(run, expanded);
+        break;
+    default:
+        showMessageBoxInstead(run);
+        return 0;
+    }
+    if (outcome == TDialogOutcome::NotShown && !Reporter().WindowsLost.load()) {
+        recordShowError(run);
+        ShowExceptionMessageBox(run.Gui, ExceptionMessageShown(), *run.Options);
+    }
+    return outcome == TDialogOutcome::DetailsAsked ? 3 : 0;
 }
 
 void ShowDialogStep(TReportRunContext& run) {
@@ -96,10 +101,14 @@ void ShowDialogStep(TReportRunContext& run) {
         } else if (mode == omConsole) {
             writeReportToConsole(run.Record.ReportText);
         } else if (mode == omWindowed) {
+            if (run.DialogKind != 1) run.Gui.Run([] { QApplication::beep(); });
             int kind = run.DialogKind;
-            do
-                kind = ShowDialog(kind, run);
-            while (kind != 0 && !TerminationRequested());
+            bool fromLink = false;
+            do {
+                const int next = ShowDialog(kind, run, fromLink);
+                fromLink = kind == 2 && next == 3;
+                kind = next;
+            } while (kind != 0 && !TerminationRequested());
         }
     }
     DeliverActionNotify(run.Events, atShowedDialog);
@@ -111,9 +120,6 @@ void AskReproduceSteps(TReportRunContext& run) {
         !HasWidgetApplication() || state.DuplicateRun || !(state.UserChoseSend || run.Options->LogEnabled))
         return;
     std::string steps;
-    run.Gui.Run([&] { steps = runReproduceRequest(run.Settings); });
-    if (steps.empty()) return;
-    Reporter().ReproduceText = steps;
-    InsertGroupAfterGeneral(run.Record.ReportText, RequestGroup(steps, run.Settings),
-                            run.Settings.Text(txCallStackTitle));
+    run.Gui.Run([&] { steps = runReproduceRequest(*run.Options); });
+    InsertReproduceText(run, steps);
 }

@@ -23,9 +23,11 @@ void PresetUserChoices(const TDadeviModuleOptions& options);
 // shown in the same step, until the kind is 0 or termination is requested.
 void ShowDialogStep(TReportRunContext& run);
 
-// Shows one presentation; answers the kind to show next (0 when done). The message box
-// serves every kind that is not 0. A box that cannot be shown is recorded as eeShowError.
-int ShowDialog(int kind, TReportRunContext& run);
+// Shows one presentation: the message box (kind 1 and any unknown kind), the classic dialog
+// (2) or the detailed dialog (3, expanded when the classic dialog's link asked for it).
+// Answers the kind to show next (0 when done). A dialog that cannot show itself is recorded
+// as eeShowError and the message box shows instead.
+int ShowDialog(int kind, TReportRunContext& run, bool expanded = false);
 
 // The filter's custom message when set, else the last exception message.
 std::string ExceptionMessageShown();

@@ -2,26 +2,29 @@
 
 #include "crash/capture/reporter_state.h"
 #include "crash/capture/thread_state.h"
+#include "crash/dialogs/dialog_texts.h"
 #include "crash/report/text_table.h"
 
 #include <QApplication>
-#include <QMessageBox>
 
 namespace {
 
-// Line breaks of a message may be CR LF or lone CR.
-QString messageText(const std::string& message) {
-    QString text = QString::fromStdString(message);
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return text;
+bool showBox(TGuiThreadCalls& gui, const std::string& caption, const std::string& message,
+             QMessageBox::Icon icon) {
+    if (!HasWidgetApplication()) return false;
+    bool shown = false;
+    gui.Run([&] {
+        if (!HasWidgetApplication()) return;
+        RunMessageBox(caption, message, icon);
+        shown = true;
+    });
+    return shown;
 }
 
 } // namespace
 
-void RunMessageBox(const std::string& caption, const std::string& message, TMessageBoxIcon icon) {
-    QMessageBox box(icon == mbInformation ? QMessageBox::Information : QMessageBox::Critical,
-                    QString::fromStdString(caption), messageText(message), QMessageBox::Ok);
+void RunMessageBox(const std::string& caption, const std::string& message, QMessageBox::Icon icon) {
+    QMessageBox box(icon, QString::fromStdString(caption), DialogText(message), QMessageBox::Ok);
     box.setWindowModality(Qt::ApplicationModal);
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
     TReporterState& state = Reporter();
@@ -35,13 +38,12 @@ void RunMessageBox(const std::string& caption, const std::string& message, TMess
 
 bool ShowExceptionMessageBox(TGuiThreadCalls& gui, const std::string& message,
                              const TDadeviModuleOptions& options) {
-    if (!HasWidgetApplication()) return false;
-    const std::string caption(DadeviText(options.Texts, txErrorOccurred));
-    bool shown = false;
-    gui.Run([&] {
-        if (!HasWidgetApplication()) return;
-        RunMessageBox(caption, message);
-        shown = true;
-    });
-    return shown;
+    return showBox(gui, std::string(DadeviText(options.Texts, txErrorOccurred)), message,
+                   QMessageBox::Critical);
+}
+
+bool ShowDeliveryResultBox(TGuiThreadCalls& gui, bool sent, const TDadeviModuleOptions& options) {
+    return showBox(gui, std::string(DadeviText(options.Texts, txInformationCaption)),
+                   std::string(DadeviText(options.Texts, sent ? txSentSuccessfully : txSendingFailed)),
+                   sent ? QMessageBox::Information : QMessageBox::Critical);
 }

@@ -1,11 +1,13 @@
 #pragma once
 
-// The plain message box of a report run (dialog kind 1).
-//   crash/run/message_box.h: ShowExceptionMessageBox, RunMessageBox.
+// The plain message boxes of the reporter: the exception's box (dialog kind 1, and the
+// fallback of the other dialogs) and the result box of a delivery.
+//   crash/run/message_box.h: ShowExceptionMessageBox, ShowDeliveryResultBox, RunMessageBox.
 
 #include "crash/options/module_options.h"
 #include "crash/run/gui_thread.h"
 
+#include <QMessageBox>
 #include <string>
 
 // The exception's message under the caption "Error occurred" (text 3), with the stop icon,
@@ -14,7 +16,11 @@
 bool ShowExceptionMessageBox(TGuiThreadCalls& gui, const std::string& message,
                              const TDadeviModuleOptions& options);
 
-enum TMessageBoxIcon { mbStop, mbInformation };
+// After a delivery: "The message was sent successfully." (text 144) with the information
+// icon, or "Sorry, sending the message didn't work." (text 145) with the stop icon, under
+// the caption "Information." (text 0). False when no box could be shown.
+bool ShowDeliveryResultBox(TGuiThreadCalls& gui, bool sent, const TDadeviModuleOptions& options);
 
 // The box itself; runs in the user-interface thread while the freeze watchdog holds still.
-void RunMessageBox(const std::string& caption, const std::string& message, TMessageBoxIcon icon = mbStop);
+void RunMessageBox(const std::string& caption, const std::string& message,
+                   QMessageBox::Icon icon = QMessageBox::Critical);

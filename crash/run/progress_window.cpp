@@ -1,94 +1,63 @@
 #include "crash/run/progress_window.h"
 
 #include "crash/capture/failure_codes.h"
+#include "crash/dialogs/progress_window.h"
 #include "crash/run/message_box.h"
-
-#include <QLabel>
-#include <QPointer>
-#include <QProgressBar>
-#include <QVBoxLayout>
-#include <QWidget>
-#include <atomic>
 
 namespace {
 
-class TProgressWindow final : public TDeliveryProgress {
+// The dialogs' progress window behind the delivery's interface; while it is open, a failed
+// method's message shows in a box captioned "Error.".
+class TDialogProgress final : public TDeliveryProgress {
 public:
-    TProgressWindow(std::shared_ptr<TGuiThreadCalls> gui, std::string caption)
-        : Gui_(std::move(gui)), Caption_(std::move(caption)) {}
-    ~TProgressWindow() override { Close(); }
+    TDialogProgress(std::shared_ptr<TGuiThreadCalls> gui, const TDadeviModuleOptions& options,
+                    TProgressPlacement placement)
+        : Gui_(std::move(gui)), Options_(options), Placement_(placement) {}
+    ~TDialogProgress() override { Close(); }
 
     bool Show() override {
-        if (Open_) return true;
-        Gui_->Run([this] {
-            auto* window = new QWidget(nullptr, Qt::Dialog | Qt::WindowStaysOnTopHint);
-            window->setObjectName("DL_SERVER");
-            window->setAttribute(Qt::WA_DeleteOnClose);
-            window->setWindowTitle(QString::fromStdString(Caption_));
-            auto* layout = new QVBoxLayout(window);
-            auto* status = new QLabel(window);
-            status->setObjectName("Status");
-            status->setMinimumWidth(320);
-            auto* bar = new QProgressBar(window);
-            bar->setObjectName("Progress");
-            bar->setRange(0, 100);
-            layout->addWidget(status);
-            layout->addWidget(bar);
-            window->show();
-            Window_ = window;
-            Status_ = status;
-            Bar_ = bar;
-        });
-        Open_ = !Window_.isNull();
-        if (Open_) {
-            const std::shared_ptr<TGuiThreadCalls> gui = Gui_;
-            DeliveryFailureBox = [gui](std::string_view message) {
-                const std::string text(message);
-                gui->Run([&] { RunMessageBox("Error.", text); });
-            };
-        }
-        return Open_;
+        if (Window_) return Window_->Shown();
+        Window_ = std::make_unique<TProgressWindow>(*Gui_, Options_, Placement_);
+        if (!Window_->Shown()) return false;
+        const std::shared_ptr<TGuiThreadCalls> gui = Gui_;
+        DeliveryFailureBox = [gui](std::string_view message) {
+            const std::string text(message);
+            gui->Run([&] { RunMessageBox("Error.", text); });
+        };
+        return true;
     }
     void SetStatus(const std::string& text) override {
-        if (!Open_) return;
-        const QString status = QString::fromStdString(text);
-        Gui_->Run([&] {
-            if (Status_) Status_->setText(status);
-        });
+        if (IsOpen()) Window_->SetStatusText(QString::fromStdString(text));
     }
     void SetPosition(int percent) override {
         // One call into the interface thread per per cent, not per chunk.
-        if (!Open_ || percent == Position_) return;
+        if (!IsOpen() || percent == Position_) return;
         Position_ = percent;
-        Gui_->Run([&] {
-            if (Bar_) Bar_->setValue(percent);
-        });
+        Window_->SetPosition(percent);
     }
-    bool Cancelled() const override { return false; }
+    bool Cancelled() const override { return IsOpen() && Window_->Cancelled(); }
     void Close() override {
-        if (!Open_) return;
-        Open_ = false;
-        DeliveryFailureBox = nullptr;
-        Gui_->Run([this] {
-            if (Window_) Window_->close();
-        });
+        if (!Window_) return;
+        if (Window_->Shown()) DeliveryFailureBox = nullptr;
+        Window_->Close();
+        Window_.reset();
     }
-    bool IsOpen() const override { return Open_; }
+    bool IsOpen() const override { return Window_ && Window_->Shown(); }
 
 private:
     std::shared_ptr<TGuiThreadCalls> Gui_;
-    std::string Caption_;
-    QPointer<QWidget> Window_;
-    QPointer<QLabel> Status_;
-    QPointer<QProgressBar> Bar_;
-    bool Open_ = false;
+    TDadeviModuleOptions Options_;
+    TProgressPlacement Placement_;
+    std::unique_ptr<TProgressWindow> Window_;
     int Position_ = -1;
 };
 
 } // namespace
 
 std::unique_ptr<TDeliveryProgress> MakeProgressWindow(std::shared_ptr<TGuiThreadCalls> gui,
-                                                      const std::string& caption) {
+                                                      const TDadeviModuleOptions& options, bool background) {
     if (!HasWidgetApplication()) return std::make_unique<TSilentProgress>();
-    return std::make_unique<TProgressWindow>(std::move(gui), caption);
+    return std::make_unique<TDialogProgress>(std::move(gui), options,
+                                             background ? TProgressPlacement::Background
+                                                        : TProgressPlacement::Foreground);
 }

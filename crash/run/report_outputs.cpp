@@ -25,7 +25,6 @@
 
 namespace {
 
-constexpr std::size_t kSendCaption = 110; // "Send."
 std::mutex backgroundLock;
 std::condition_variable backgroundEnded;
 int backgroundDeliveries = 0;
@@ -88,10 +87,12 @@ std::unique_ptr<TDeliveryJob> deliveryJobOf(TReportRunContext& run, std::shared_
     job->CopyToClipboard = [gui](const std::string& text) { copyToClipboard(*gui, text); };
     job->ShowResultBox = [gui](const std::string& caption, const std::string& text, bool success) {
         if (!HasWidgetApplication()) return;
-        gui->Run([&] { RunMessageBox(caption, text, success ? mbInformation : mbStop); });
+        gui->Run([&] {
+            RunMessageBox(caption, text, success ? QMessageBox::Information : QMessageBox::Critical);
+        });
     };
     if (run.Settings.SendFlag(sfShowProgress))
-        job->Progress = MakeProgressWindow(gui, std::string(run.Settings.Text(kSendCaption)));
+        job->Progress = MakeProgressWindow(gui, *run.Options, run.Settings.SendFlag(sfBackgroundThread));
     return job;
 }
 

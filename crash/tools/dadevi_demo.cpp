@@ -6,8 +6,9 @@
 //   STACK     index, kind, address, module, unit, class, procedure, line (the first 16
 //             entries that are not hidden duplicates)
 //   THREAD-EXIT code (a worker thread's exit code)
-//   DIALOG    caption, text (a message box of the reporter, answered at once when nobody
-//             can see it: on the offscreen platform)
+//   DIALOG    kind (box, classic, detailed, request), caption, text (the message), pages (of
+//             the detailed dialog): a box or dialog of the reporter, answered at once when
+//             nobody can see it (on the offscreen platform)
 //   LOG       file, id (the report was saved in that log file under that ID)
 //   END       (the program went on to its end)
 // The statement that raises each fault is marked "fault-line: NAME" for the tests.
@@ -23,7 +24,9 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QLabel>
 #include <QMessageBox>
+#include <QTabWidget>
 #include <QThread>
 #include <QTimer>
 
@@ -35,7 +38,9 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
 #include <pthread.h>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -320,12 +325,34 @@ protected:
     }
 };
 
-// Nobody sees a box on the offscreen platform: it is read out and closed as OK would.
+void clickChild(QWidget& window, const char* name) {
+    if (auto* button = window.findChild<QAbstractButton*>(QLatin1String(name))) button->click();
+}
+
+// Nobody sees a box or a dialog on the offscreen platform: it is read out and closed as
+// its OK or close button would.
 void answerMessageBox() {
-    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-        printLine("DIALOG\tcaption=" + field(box->windowTitle().toStdString()) +
+    QWidget* modal = QApplication::activeModalWidget();
+    if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+        printLine("DIALOG\tkind=box\tcaption=" + field(box->windowTitle().toStdString()) +
                   "\ttext=" + field(box->text().toStdString()));
         box->button(QMessageBox::Ok)->click();
+    } else if (modal && modal->objectName() == "DL_MS_DIALOG") {
+        const auto* message = modal->findChild<QLabel*>("ExceptionMessage");
+        printLine("DIALOG\tkind=classic\tcaption=" + field(modal->windowTitle().toStdString()) +
+                  "\ttext=" + field(message ? message->text().toStdString() : ""));
+        clickChild(*modal, "CloseButton");
+    } else if (modal && modal->objectName() == "DL_DIALOG") {
+        std::string pages;
+        if (const auto* tabs = modal->findChild<QTabWidget*>("Pages"))
+            for (int i = 0; i < tabs->count(); ++i)
+                pages += (i ? "," : "") + tabs->tabText(i).toStdString();
+        printLine("DIALOG\tkind=detailed\tcaption=" + field(modal->windowTitle().toStdString()) +
+                  "\ttext=\tpages=" + field(pages));
+        clickChild(*modal, "OkButton");
+    } else if (modal && modal->objectName() == "DL_REQUEST") {
+        printLine("DIALOG\tkind=request\tcaption=" + field(modal->windowTitle().toStdString()) + "\ttext=");
+        clickChild(*modal, "OkButton");
     }
 }
 
@@ -347,8 +374,7 @@ int raiseInEventHandler(int argc, char** argv) {
 
 // A timer of the program that writes through null as soon as a box of the reporter shows.
 [[gnu::noinline]] void WriteThroughNullWhileABoxShows() {
-    if (qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
-        *nowhere = 42; // fault-line: fault-during-dialog
+    if (QApplication::activeModalWidget()) *nowhere = 42; // fault-line: fault-during-dialog
 }
 
 // An exception raised in the interface thread (or in a thread of its own) is reported
@@ -378,7 +404,7 @@ int throwWhileTheBoxShows(int argc, char** argv, bool raiseInAThread) {
     bool thrown = false;
     QTimer thrower;
     QObject::connect(&thrower, &QTimer::timeout, [&thrown] {
-        if (thrown || !qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) return;
+        if (thrown || !QApplication::activeModalWidget()) return;
         thrown = true;
         throw std::runtime_error("Thrown while the box shows"); // fault-line: throw-during-dialog
     });
@@ -427,6 +453,14 @@ void eightThreads() {
         });
     for (std::thread& thread : threads)
         thread.join();
+}
+
+const std::set<std::string> kPlainFaults = {"access-violation", "divide-by-zero", "uncaught-main"};
+
+bool underADisplay() {
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if (platform && std::string_view(platform) == "offscreen") return false;
+    return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
 }
 
 } // namespace
@@ -601,6 +635,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "dadevi-demo: unknown fault %s\n", fault.c_str());
         return 2;
     }
+    // Under a display (not the offscreen platform of the tests) the plain faults happen in a
+    // windowed program, so that the reporter's dialog shows for them.
+    std::unique_ptr<ReportingApplication> windowed;
+    if (kPlainFaults.contains(fault) && underADisplay())
+        windowed = std::make_unique<ReportingApplication>(argc, argv);
     const int result = chosen->second();
     printLine("END");
     return result;

@@ -214,7 +214,8 @@ TEST(DemoFaults, AnExceptionOfTheProgramWhileTheBoxShowsGetsTheFrameworksBox) {
         const std::vector<RunRecord> boxes = RecordsOf(result.Output, "DIALOG");
         ASSERT_EQ(boxes.size(), 2u) << result.Output;
         EXPECT_EQ(boxes[0].Values.at("text"), "Thrown while the box shows");
-        EXPECT_EQ(boxes[1].Values.at("caption"), "Error occurred");
+        EXPECT_EQ(boxes[1].Values.at("kind"), "classic");
+        EXPECT_EQ(boxes[1].Values.at("caption"), "dadevi-demo");
         EXPECT_EQ(RecordsOf(result.Output, "LOG").size(), 1u) << result.Output;
     }
 }

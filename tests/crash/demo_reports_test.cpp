@@ -93,36 +93,54 @@ TEST_F(DemoReports, VersionAndCompilationDateAreThoseOfTheBuild) {
 
 struct DialogCase {
     std::vector<std::string> Options;
-    std::string Text; // the box's text; empty: no box
+    std::string Kind;    // the reporter's window: box, classic or detailed; empty: none
+    std::string Caption; // its title
+    std::string Text;    // the message it shows (the detailed dialog's is on its pages)
 };
 
 class DemoDialog : public DemoReports, public testing::WithParamInterface<DialogCase> {};
 
-TEST_P(DemoDialog, ShowsTheMessageBoxOfItsKind) {
+TEST_P(DemoDialog, ShowsTheWindowOfItsKind) {
     const DialogCase& expected = GetParam();
     setOptions(expected.Options);
     const ChildResult result = runDemo("qt-handler");
     ASSERT_FALSE(result.TimedOut);
     EXPECT_EQ(result.ExitCode, 0);
-    const std::vector<RunRecord> boxes = RecordsOf(result.Output, "DIALOG");
-    ASSERT_EQ(boxes.size(), expected.Text.empty() ? 0u : 1u) << result.Output;
-    if (!expected.Text.empty()) {
-        EXPECT_EQ(boxes[0].Values.at("caption"), "Error occurred");
-        EXPECT_EQ(boxes[0].Values.at("text"), expected.Text);
+    const std::vector<RunRecord> shown = RecordsOf(result.Output, "DIALOG");
+    ASSERT_EQ(shown.size(), expected.Kind.empty() ? 0u : 1u) << result.Output;
+    if (!expected.Kind.empty()) {
+        EXPECT_EQ(shown[0].Values.at("kind"), expected.Kind);
+        EXPECT_EQ(shown[0].Values.at("caption"), expected.Caption);
+        EXPECT_EQ(shown[0].Values.at("text"), expected.Text);
     }
-    EXPECT_EQ(StoredReports(logFile_).size(), 1u) << "the report is logged after the box";
+    EXPECT_EQ(StoredReports(logFile_).size(), 1u) << "the report is logged after the dialog";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, DemoDialog,
-    testing::Values(DialogCase{{"DialogKind=0"}, ""},
-                    DialogCase{{"DialogKind=1"}, "Thrown by an event handler"},
-                    // The classic and detailed dialogs show as the message box for now.
-                    DialogCase{{"DialogKind=2"}, "Thrown by an event handler"},
-                    DialogCase{{"DialogKind=3"}, "Thrown by an event handler"},
+    testing::Values(DialogCase{{"DialogKind=0"}, "", "", ""},
+                    DialogCase{{"DialogKind=1"}, "box", "Error occurred", "Thrown by an event handler"},
+                    DialogCase{{"DialogKind=2"}, "classic", "dadevi-demo", "Thrown by an event handler"},
+                    DialogCase{{"DialogKind=3"}, "detailed", "Error occurred", ""},
+                    DialogCase{{"DialogKind=3", "Text.3=Ocorreu um erro"}, "detailed", "Ocorreu um erro", ""},
                     DialogCase{{"DialogKind=0", "Filter.0.ExceptionClassName=std::exception",
                                 "Filter.0.DialogOverride=2", "Filter.0.CustomMessage=Something went wrong"},
+                               "box",
+                               "Error occurred",
                                "Something went wrong"}));
+
+// The detailed dialog shows the pages that the report holds.
+TEST_F(DemoReports, TheDetailedDialogShowsThePagesOfTheReport) {
+    for (const auto& [logFlags, pages] :
+         {std::pair{"LogFlags=48", "General,Call Stack,Modules,Processes,Assembler,CPU"},
+          std::pair{"LogFlags=0", "General,Call Stack"}}) {
+        setOptions({"DialogKind=3", logFlags});
+        const ChildResult result = runDemo("qt-handler");
+        const std::vector<RunRecord> shown = RecordsOf(result.Output, "DIALOG");
+        ASSERT_EQ(shown.size(), 1u) << result.Output;
+        EXPECT_EQ(shown[0].Values.at("pages"), pages) << logFlags;
+    }
+}
 
 // A double free after a thread has run: the allocator aborts holding its lock and the run
 // hangs at its first allocation. The time limit ends the process with a short report, and

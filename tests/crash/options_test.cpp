@@ -2,6 +2,7 @@
 
 #include "crash/options/options_section.h"
 #include "crash/options/options_text.h"
+#include "crash/report/text_table.h"
 
 #include <gtest/gtest.h>
 
@@ -71,6 +72,22 @@ TEST(OptionsText, OnlyChangedOptionsAreStoredAndReadBack) {
     TDadeviModuleOptions read;
     EXPECT_TRUE(ReadOptionsText(stored, read).empty());
     EXPECT_TRUE(read == options);
+}
+
+// A translation may leave a text out on purpose: set to empty, it stays empty in the stored
+// form and in the table; a text never set is the default.
+TEST(OptionsText, ATextSetToEmptyStaysEmpty) {
+    TDadeviModuleOptions options;
+    options.Texts[txClassicApology] = "";
+    options.Texts[txOk] = "&Fechar";
+    const std::string stored = WriteOptionsText(options);
+    EXPECT_EQ(stored, "Text.17=&Fechar\nText.26=\n");
+    TDadeviModuleOptions read;
+    EXPECT_TRUE(ReadOptionsText(stored, read).empty());
+    EXPECT_TRUE(read == options);
+    EXPECT_EQ(DadeviText(read.Texts, txClassicApology), "");
+    EXPECT_EQ(DadeviText(read.Texts, txOk), "&Fechar");
+    EXPECT_EQ(DadeviText(read.Texts, txErrorOccurred), "Error occurred");
 }
 
 TEST(OptionsText, BadLinesAreSkippedWithTheirReasons) {

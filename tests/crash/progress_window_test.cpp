@@ -26,7 +26,7 @@ TEST(ProgressWindow, ShowsStatusAndProgressAndTheErrorBoxOfAFailure) {
     char* argv[] = {name, nullptr};
     QApplication application(argc, argv);
     std::unique_ptr<TDeliveryProgress> window =
-        MakeProgressWindow(std::make_shared<TGuiThreadCalls>(nullptr), "Send.");
+        MakeProgressWindow(std::make_shared<TGuiThreadCalls>(nullptr), TDadeviModuleOptions{}, false);
     std::atomic<int> stage{0};
     std::string seenStatus, seenBox;
     int seenPosition = -1;

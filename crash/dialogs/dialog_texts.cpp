@@ -1,0 +1,44 @@
+#include "crash/dialogs/dialog_texts.h"
+
+#include <QLocale>
+
+namespace {
+
+// The Western character set: the languages of Western Europe and the Americas.
+bool westernCharacterSet() {
+    switch (QLocale::system().script()) {
+    case QLocale::LatinScript:
+    case QLocale::AnyScript:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+QString DialogText(const std::string& text) {
+    QString shown = QString::fromStdString(text);
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return shown;
+}
+
+QString DialogText(const TDadeviTextTable& texts, TDadeviTextIndex index) {
+    return DialogText(std::string(DadeviText(texts, index)));
+}
+
+QFont DialogFont(bool bold, bool underlined) {
+    QFont font(westernCharacterSet() ? QStringLiteral("Tahoma") : QStringLiteral("MS Sans Serif"), 8);
+    font.setBold(bold);
+    font.setUnderline(underlined);
+    return font;
+}
+
+QFont FixedPitchFont() {
+    QFont font = westernCharacterSet() ? QFont(QStringLiteral("Lucida Console"), 8)
+                                       : QFont(QStringLiteral("Courier New"), 10);
+    font.setStyleHint(QFont::Monospace);
+    font.setFixedPitch(true);
+    return font;
+}
