@@ -117,7 +117,6 @@ public:
     bool ThreadFlag(TDadeviThreadFlag flag) const { return (ThreadFlags >> flag) & 1u; }
     bool DialogFlag(TDadeviDialogFlag flag) const { return (DialogFlags >> flag) & 1u; }
     bool LogFlag(TDadeviLogFlag flag) const { return (LogFlags >> flag) & 1u; }
-    bool SendFlag(TDadeviSendFlag flag) const { return (SendFlags >> flag) & 1u; }
     bool StackFlag(TDadeviStackFlag flag) const { return (StackFlags >> flag) & 1u; }
     bool UseMainModuleOptions() const { return ThreadFlag(tfUseMainModuleOptions); }
     bool KeepSafeCallPrefixed() const { return ThreadFlag(tfKeepSafeCallPrefixed); }
