@@ -5,6 +5,7 @@
 #include "crash/capture/thread_state.h"
 #include "crash/leaks/leak_exceptions.h"
 #include "crash/report/text_table.h"
+#include "crash/symbols/module_info.h"
 #include "crash/symbols/resolve.h"
 
 #include <cstdio>
@@ -23,6 +24,21 @@ struct TLeakCollection {
 
 // Made by Internal_ResetLeaks, gone after Internal_ShowLeaks.
 std::unique_ptr<TLeakCollection> collection;
+
+// The C library and the loader allocate on behalf of their callers (strdup, dlopen); a leak's
+// stack starts at the first entry outside them, as it starts outside the leak catcher, whose
+// own frames lie below every stack it captures and are only seen as leftovers in the stack.
+bool systemPlumbing(const TDadeviStackEntry& entry) {
+    if (entry.Module) {
+        const std::string& file = entry.Module->FileName;
+        const std::string name = file.substr(file.rfind('/') + 1);
+        if (name.starts_with("libc.so") || name.starts_with("ld-linux")) return true;
+    }
+    for (const char* own :
+         {"allocator_hooks.cpp", "tracked_allocator.cpp", "live_list.cpp", "stack_capture.cpp"})
+        if (entry.Unit == own) return true;
+    return false;
+}
 
 std::string text(std::size_t id) {
     return std::string(DadeviText(Reporter().MainOptions.Texts, id));
@@ -52,7 +68,7 @@ void Internal_AddLeak(const std::string& type, std::uint64_t size, std::uint64_t
         entry.ThreadId = Reporter().MainThreadId;
         entry.RaisingThread = true;
         ResolveAddress(Reporter().Modules, entry);
-        if (entry.Kind < ekProcedure) continue;
+        if (entry.Kind < ekProcedure || (entries.empty() && systemPlumbing(entry))) continue;
         if (entries.empty() && entry.Kind != ekLine) return; // no source line: not the program's
         entry.Leak = true;
         entry.LeakType = type.substr(0, kDadeviNameWidth);
@@ -60,7 +76,9 @@ void Internal_AddLeak(const std::string& type, std::uint64_t size, std::uint64_t
         entry.LeakCount = count;
         entries.push_back(std::move(entry));
     }
-    if (!entries.empty()) entries.front().FirstEntry = true;
+    // Nothing left of the program's: the C library's or the loader's own block.
+    if (entries.empty()) return;
+    entries.front().FirstEntry = true;
     collection->TotalSize += size;
     collection->TotalCount += count;
     if (collection->FirstLeak)

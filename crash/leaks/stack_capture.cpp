@@ -1,42 +1,27 @@
 #include "crash/leaks/stack_capture.h"
 
+#include "crash/trace/trace.h"
+
 #include <algorithm>
 #include <cstdint>
-#include <pthread.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
-extern "C" void* __libc_stack_end;
 
 namespace {
 
-// The end of the calling thread's stack, found once per thread. The main thread's comes from
-// the loader; another thread's from its attributes, whose own allocation passes untracked
-// (the nesting flag of the caller).
+// The end of the calling thread's stack mapping, found once per thread from the process's
+// mappings with raw system calls: asking the thread library instead would allocate under its
+// own lock, from inside an allocation that may come from under that very lock.
 thread_local std::uintptr_t stackEnd [[gnu::tls_model("initial-exec")]] = 0;
 
-std::uintptr_t threadStackEnd() {
-    if (stackEnd != 0) return stackEnd;
-    if (syscall(SYS_gettid) == getpid()) {
-        stackEnd = reinterpret_cast<std::uintptr_t>(__libc_stack_end);
-    } else {
-        pthread_attr_t attributes;
-        void* low = nullptr;
-        std::size_t size = 0;
-        if (pthread_getattr_np(pthread_self(), &attributes) == 0) {
-            pthread_attr_getstack(&attributes, &low, &size);
-            pthread_attr_destroy(&attributes);
-        }
-        stackEnd = reinterpret_cast<std::uintptr_t>(low) + size;
-    }
+std::uintptr_t threadStackEnd(std::uintptr_t frame) {
+    if (stackEnd == 0) stackEnd = StackEndOf(frame);
     return stackEnd;
 }
 
 } // namespace
 
 void CaptureLeakStacks(TLeakBlock& block, void* frame) {
-    const std::uintptr_t end = threadStackEnd();
     const auto fp = reinterpret_cast<std::uintptr_t>(frame);
+    const std::uintptr_t end = threadStackEnd(fp);
     // Stack A: from the entry point's return address upwards, never past the stack's end.
     const auto* words = reinterpret_cast<const std::uintptr_t*>(fp + sizeof(void*));
     std::size_t available = kLeakStackWords;
