@@ -57,7 +57,10 @@ static_assert(sizeof(TLeakBlock) % 16 == 0);
 // The header of a tracked block, null for a pointer that is not one (a plain block).
 inline TLeakBlock* LeakBlockOf(void* data) {
     if (!data) return nullptr;
+    // The word lies before what the caller was given: out of the compiler's sight of the block.
+    auto before = reinterpret_cast<std::uintptr_t>(data) - sizeof(std::uint64_t);
+    asm("" : "+r"(before));
     std::uint64_t guard;
-    std::memcpy(&guard, static_cast<char*>(data) - sizeof guard, sizeof guard);
+    std::memcpy(&guard, reinterpret_cast<const void*>(before), sizeof guard);
     return guard == kLeakGuard ? static_cast<TLeakBlock*>(data) - 1 : nullptr;
 }

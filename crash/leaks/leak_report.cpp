@@ -94,7 +94,6 @@ void Internal_ShowLeaks() {
     std::unique_ptr<TLeakCollection> leaks = std::move(collection);
     if (leaks->TotalSize == 0) return;
     TReporterState& state = Reporter();
-    state.MainOptions.LogFlags &= ~(1u << lfAssemblerAndCpu);
     EMemoryLeak leak(text(txMemoryLeak) + ": " + text(txLeakTotalSize) + "=" +
                      std::to_string(leaks->TotalSize) + " - " + text(txLeakCount) + "=" +
                      std::to_string(leaks->TotalCount));

@@ -1,0 +1,186 @@
+// dadevi-demo's leak and release faults with LeakFlags set through dadevi-options: the leak
+// report that the process leaves in its log file at its very end, and the release checks.
+
+#include "crash/report/report_items.h"
+#include "run_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+
+namespace {
+
+// The line of the demo's source marked "fault-line: NAME".
+int markedLine(const std::string& marker) {
+    std::ifstream source(DADEVI_DEMO_SOURCE);
+    std::string line;
+    for (int number = 1; std::getline(source, line); ++number)
+        if (line.find("// fault-line: " + marker) != std::string::npos) return number;
+    return -1;
+}
+
+std::string item(const std::string& report, const std::string& number) {
+    return ReadItem(report, number).value_or("<missing>");
+}
+
+// Whether the report's call stack has a row of that procedure at that line (cells padded).
+bool hasRow(const std::string& report, const std::string& procedure, int line) {
+    return std::regex_search(report, std::regex("\\|" + procedure + " *\\|" + std::to_string(line) + "\\["));
+}
+
+// The titles of the leak groups of a report's call stack, in their order.
+std::vector<std::string> leakTitles(const std::string& report) {
+    std::vector<std::string> titles;
+    std::istringstream lines(report);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const std::size_t start = line.find("|+Memory Leak: ");
+        if (start == std::string::npos) continue;
+        std::string title = line.substr(start + 2);
+        title.erase(title.find_last_not_of(" |\r") + 1);
+        titles.push_back(title);
+    }
+    return titles;
+}
+
+std::vector<std::string> leakReports(const std::vector<std::string>& reports) {
+    std::vector<std::string> leaks;
+    for (const std::string& report : reports)
+        if (item(report, "2.5") == "EMemoryLeak") leaks.push_back(report);
+    return leaks;
+}
+
+class LeakCatcher : public ProgramCopyTest {
+protected:
+    LeakCatcher() : ProgramCopyTest(DADEVI_DEMO, "dadevi-demo") {}
+
+    // Runs a fault that ends normally and returns the leak reports it left.
+    std::vector<std::string> leaksOf(const std::string& fault, const std::string& leakFlags) {
+        setOptions({"LeakFlags=" + leakFlags});
+        result_ = run({fault});
+        EXPECT_FALSE(result_.TimedOut) << result_.Output;
+        EXPECT_EQ(result_.ExitCode, 0) << result_.Output;
+        EXPECT_EQ(RecordsOf(result_.Output, "END").size(), 1u) << result_.Output;
+        return std::filesystem::exists(logFile_) ? leakReports(StoredReports(logFile_))
+                                                 : std::vector<std::string>();
+    }
+
+    ChildResult result_;
+};
+
+TEST_F(LeakCatcher, ThreeDataBlocksFromOnePlaceAreOneLeakAtTheirSourceLine) {
+    const std::vector<std::string> leaks = leaksOf("leak-data", "1");
+    ASSERT_EQ(leaks.size(), 1u) << result_.Output;
+    const std::string& report = leaks[0];
+    EXPECT_EQ(item(report, "2.6"), "Memory Leak: Total size=36 - Count=3.");
+    EXPECT_EQ(leakTitles(report), std::vector<std::string>{"Memory Leak: Type=Data; Total size=36; Count=3"});
+    EXPECT_TRUE(hasRow(report, "LeakThreeDataBlocks", markedLine("leak-data"))) << report;
+    // Every leak starts at one place: the report names it.
+    EXPECT_NE(item(report, "2.2"), "");
+    // No event is raised for the leak report, and no code or registers are written.
+    EXPECT_TRUE(RecordsOf(result_.Output, "EVENT").empty()) << result_.Output;
+    EXPECT_EQ(report.find("\r\nRegisters:\r\n"), std::string::npos);
+}
+
+TEST_F(LeakCatcher, AnObjectIsReportedUnderItsClassWithItsBlocksMergedOnlyWithMember1) {
+    struct Case {
+        std::string LeakFlags;
+        std::vector<std::string> Titles;
+    };
+    const Case cases[] = {
+        {"3", {"Memory Leak: Type=TLeakedObject; Total size=74; Count=1"}},
+        {"1",
+         {"Memory Leak: Type=TLeakedObject; Total size=24; Count=1",
+          "Memory Leak: Type=Data; Total size=20; Count=1",
+          "Memory Leak: Type=Data; Total size=30; Count=1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("LeakFlags=" + c.LeakFlags);
+        std::filesystem::remove(logFile_);
+        const std::vector<std::string> leaks = leaksOf("leak-object", c.LeakFlags);
+        ASSERT_EQ(leaks.size(), 1u) << result_.Output;
+        EXPECT_EQ(leakTitles(leaks[0]), c.Titles) << leaks[0];
+        // The object's stack starts on the line that wrote new.
+        EXPECT_TRUE(hasRow(leaks[0], "LeakAnObject", markedLine("leak-object"))) << leaks[0];
+    }
+}
+
+TEST_F(LeakCatcher, OnlyTheFirst1025BlocksAreAnalysed) {
+    const std::vector<std::string> leaks = leaksOf("leak-many", "1");
+    ASSERT_EQ(leaks.size(), 1u) << result_.Output;
+    EXPECT_EQ(item(leaks[0], "2.6"), "Memory Leak: Total size=8200 - Count=1025.");
+}
+
+TEST_F(LeakCatcher, ReleasingLeaksAtTheEndStillReportsThemAndEndsCleanly) {
+    const std::vector<std::string> leaks = leaksOf("leak-data", "9");
+    ASSERT_EQ(leaks.size(), 1u) << result_.Output;
+    EXPECT_EQ(item(leaks[0], "2.6"), "Memory Leak: Total size=36 - Count=3.");
+}
+
+// With a dialog asked for there is no window left at the end: the report goes to the console.
+TEST_F(LeakCatcher, TheLeakReportGoesToStandardOutputWhenADialogIsAskedFor) {
+    setOptions({"DialogKind=2"});
+    const std::vector<std::string> leaks = leaksOf("leak-data", "1");
+    ASSERT_EQ(leaks.size(), 1u);
+    EXPECT_NE(result_.Output.find("Memory Leak: Total size=36 - Count=3"), std::string::npos)
+        << result_.Output;
+}
+
+// Off by default, and no false leaks: faults that free what they allocate end without a
+// leak report, those in a window and those reported on the way included.
+TEST_F(LeakCatcher, NoLeakReportWhereNothingLeaks) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"leak-data", "0"}, {"caught", "1"},      {"manager-call", "1"},           {"qt-handler", "1"},
+        {"overrun", "17"},  {"double-free", "1"}, {"rethrow-caught-manager", "1"}, {"caught-static", "1"},
+    };
+    for (const auto& [fault, flags] : cases) {
+        SCOPED_TRACE(fault + " LeakFlags=" + flags);
+        std::filesystem::remove(logFile_);
+        EXPECT_TRUE(leaksOf(fault, flags).empty()) << result_.Output;
+    }
+}
+
+struct ReleaseCase {
+    std::string Fault;
+    std::string LeakFlags;
+    std::string Class; // empty: silent
+    std::string Message;
+    std::string Procedure;
+};
+
+void PrintTo(const ReleaseCase& c, std::ostream* out) {
+    *out << c.Fault << " LeakFlags=" << c.LeakFlags;
+}
+
+class ReleaseCheck : public LeakCatcher, public testing::WithParamInterface<ReleaseCase> {};
+
+// Reported through the dispatcher where the block was released, with member 4 only; the
+// program goes on either way, and a second release never reaches the C library.
+TEST_P(ReleaseCheck, IsReportedWithMember4AndTheProgramGoesOn) {
+    const ReleaseCase& c = GetParam();
+    leaksOf(c.Fault, c.LeakFlags);
+    EXPECT_EQ(RecordsOf(result_.Output, "RELEASED").size(), 1u) << result_.Output;
+    const std::vector<RunRecord> events = RecordsOf(result_.Output, "EVENT");
+    if (c.Class.empty()) {
+        EXPECT_TRUE(events.empty()) << result_.Output;
+        return;
+    }
+    ASSERT_EQ(events.size(), 1u) << result_.Output;
+    EXPECT_EQ(events[0].Values.at("class"), c.Class);
+    EXPECT_EQ(events[0].Values.at("message"), c.Message);
+    const std::vector<RunRecord> stack = RecordsOf(result_.Output, "STACK");
+    ASSERT_FALSE(stack.empty()) << result_.Output;
+    EXPECT_EQ(stack[0].Values.at("procedure"), c.Procedure) << result_.Output;
+    EXPECT_EQ(stack[0].Values.at("line"), std::to_string(markedLine(c.Fault))) << result_.Output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, ReleaseCheck,
+                         testing::Values(ReleaseCase{"overrun", "17", "EMemoryOverrun",
+                                                     "Memory Overrun leak.", "OverrunABlock"},
+                                         ReleaseCase{"overrun", "1", "", "", ""},
+                                         ReleaseCase{"double-free", "17", "EMultiFree",
+                                                     "Multi Free memory leak.", "ReleaseABlockTwice"},
+                                         ReleaseCase{"double-free", "1", "", "", ""}));
+
+} // namespace
