@@ -80,7 +80,7 @@ TEST_F(LeakCatcher, ThreeDataBlocksFromOnePlaceAreOneLeakAtTheirSourceLine) {
     EXPECT_NE(item(report, "2.2"), "");
     // No event is raised for the leak report, and no code or registers are written.
     EXPECT_TRUE(RecordsOf(result_.Output, "EVENT").empty()) << result_.Output;
-    EXPECT_EQ(report.find("\r\nRegisters:\r\n"), std::string::npos);
+    EXPECT_EQ(report.find("RIP: "), std::string::npos);
 }
 
 TEST_F(LeakCatcher, AnObjectIsReportedUnderItsClassWithItsBlocksMergedOnlyWithMember1) {
