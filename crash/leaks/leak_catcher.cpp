@@ -13,12 +13,7 @@
 #include <atomic>
 #include <memory>
 
-extern "C" {
-int __cxa_atexit(void (*function)(void*), void* argument, void* module);
-// The C library's release of its own caches (name service, locales, thread stacks, the
-// standard streams' buffers), which it otherwise keeps to the end.
-void __libc_freeres();
-}
+extern "C" int __cxa_atexit(void (*function)(void*), void* argument, void* module);
 
 namespace {
 
@@ -82,8 +77,6 @@ void ScheduleLeakAnalysis() {
 
 void FinishLeakCatcher() {
     if (analysed.exchange(true) || !LeakBlocksExist()) return;
-    StopLeakTracking();
-    __libc_freeres();
     BeginLeakAnalysis();
     AnalyseLeaks(LiveList(), LeakFlagsInForce(), LeakReportSink());
 }

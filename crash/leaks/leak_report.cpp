@@ -9,8 +9,10 @@
 #include "crash/symbols/resolve.h"
 
 #include <cstdio>
+#include <initializer_list>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 namespace {
 
@@ -25,15 +27,48 @@ struct TLeakCollection {
 // Made by Internal_ResetLeaks, gone after Internal_ShowLeaks.
 std::unique_ptr<TLeakCollection> collection;
 
-// The C library and the loader allocate on behalf of their callers (strdup, dlopen); a leak's
-// stack starts at the first entry outside them, as it starts outside the leak catcher, whose
-// own frames lie below every stack it captures and are only seen as leftovers in the stack.
-bool systemPlumbing(const TDadeviStackEntry& entry) {
-    if (entry.Module) {
-        const std::string& file = entry.Module->FileName;
-        const std::string name = file.substr(file.rfind('/') + 1);
-        if (name.starts_with("libc.so") || name.starts_with("ld-linux")) return true;
-    }
+bool inModule(const TDadeviStackEntry& entry, std::initializer_list<const char*> prefixes) {
+    if (!entry.Module) return false;
+    const std::string& file = entry.Module->FileName;
+    const std::string name = file.substr(file.rfind('/') + 1);
+    for (const char* prefix : prefixes)
+        if (name.starts_with(prefix)) return true;
+    return false;
+}
+
+// The C library's routines that hand the memory they allocate to their caller: a block of
+// theirs is the caller's. Every other block the C library or the loader allocates is their
+// own (name service, locales, time zones, loaded modules, thread-local blocks of cached
+// thread stacks), kept to the very end of the process and no leak of the program's.
+bool allocatesForItsCaller(const TDadeviStackEntry& entry) {
+    static const char* const routines[] = {
+        "strdup",
+        "strndup",
+        "wcsdup",
+        "getdelim",
+        "getline",
+        "asprintf",
+        "vasprintf",
+        "realpath",
+        "scandir",
+        "open_memstream",
+        "tempnam",
+        "get_current_dir_name",
+        "canonicalize_file_name",
+        "backtrace_symbols",
+    };
+    std::string_view name = entry.Procedure;
+    while (name.starts_with('_'))
+        name.remove_prefix(1);
+    for (const char* routine : routines)
+        if (name == routine) return true;
+    return false;
+}
+
+// The leak catcher's own frames lie below every stack it captures and are seen only as
+// leftovers in the stack; so are the C library's frames above one of its allocating routines.
+bool leftBehindInTheStack(const TDadeviStackEntry& entry) {
+    if (inModule(entry, {"libc.so", "ld-linux"})) return true;
     for (const char* own :
          {"allocator_hooks.cpp", "tracked_allocator.cpp", "live_list.cpp", "stack_capture.cpp"})
         if (entry.Unit == own) return true;
@@ -61,14 +96,16 @@ void Internal_AddLeak(const std::string& type, std::uint64_t size, std::uint64_t
                       const std::uintptr_t (&stack)[kLeakStackWords]) {
     if (!collection) return;
     TDadeviStackList entries;
-    for (std::uintptr_t address : stack) {
-        if (address == 0) break;
+    for (std::size_t i = 0; i < kLeakStackWords && stack[i] != 0; ++i) {
         TDadeviStackEntry entry;
-        entry.Address = address;
+        entry.Address = stack[i];
         entry.ThreadId = Reporter().MainThreadId;
         entry.RaisingThread = true;
         ResolveAddress(Reporter().Modules, entry);
-        if (entry.Kind < ekProcedure || (entries.empty() && systemPlumbing(entry))) continue;
+        if (i == 0 && inModule(entry, {"libc.so", "ld-linux"}) &&
+            (entry.Kind < ekProcedure || !inModule(entry, {"libc.so"}) || !allocatesForItsCaller(entry)))
+            return;
+        if (entry.Kind < ekProcedure || (entries.empty() && leftBehindInTheStack(entry))) continue;
         if (entries.empty() && entry.Kind != ekLine) return; // no source line: not the program's
         entry.Leak = true;
         entry.LeakType = type.substr(0, kDadeviNameWidth);

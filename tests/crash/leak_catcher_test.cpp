@@ -141,6 +141,64 @@ TEST_F(LeakCatcher, NoLeakReportWhereNothingLeaks) {
     }
 }
 
+// A whole run of the program ends without a leak report: its start and end with the skip
+// marker (tabelas itself), and a session through a login and an editor.
+class LeakCatcherOnTabelas : public ProgramCopyTest {
+protected:
+    LeakCatcherOnTabelas() : ProgramCopyTest(TABELAS, "tabelas") {}
+};
+
+TEST_F(LeakCatcherOnTabelas, StartAndCloseWithTheSkipMarkerLeaveNoLeakReport) {
+    setOptions({"LeakFlags=1"});
+    std::filesystem::create_directories(folder_ / "c" / "quelvora");
+    std::filesystem::create_directories(folder_ / "program");
+    std::ofstream(folder_ / "c" / "quelvora" / "SaltaTab.db").put('\n');
+    std::ofstream(folder_ / "program" / "QUELVORA.INI")
+        << "IP DO SERVIDOR CENTRAL.........................: 127.0.0.1\r\n";
+    setenv("QUELVORA_DRIVE_C", (folder_ / "c").c_str(), 1);
+    setenv("QUELVORA_PROGRAM_DIR", (folder_ / "program").c_str(), 1);
+    setenv("QUELVORA_QUIT_WHEN_SHOWN", "1", 1);
+    const ChildResult result = run({});
+    unsetenv("QUELVORA_QUIT_WHEN_SHOWN");
+    ASSERT_FALSE(result.TimedOut);
+    EXPECT_EQ(result.ExitCode, 0) << result.Output;
+    if (std::filesystem::exists(logFile_)) {
+        EXPECT_TRUE(leakReports(StoredReports(logFile_)).empty());
+    }
+}
+
+class LeakCatcherOnASession : public ProgramCopyTest {
+protected:
+    LeakCatcherOnASession() : ProgramCopyTest(LEAK_TABELAS_CHILD, "leak_tabelas_child") {}
+};
+
+// With one object left behind on purpose, the same session shows that the catcher was at
+// work and names nothing but that object.
+TEST_F(LeakCatcherOnASession, ALoginAndAnEditorLeaveNoLeakReport) {
+    setOptions({"LeakFlags=1"});
+    for (const bool leakOne : {false, true}) {
+        SCOPED_TRACE(leakOne ? "one object left behind" : "everything freed");
+        std::filesystem::remove(logFile_);
+        std::vector<std::string> arguments = {program_, "login"};
+        if (leakOne) arguments.push_back("leave-one-object");
+        const ChildResult result = RunChild(arguments, std::chrono::seconds(120));
+        ASSERT_FALSE(result.TimedOut) << result.Output;
+        EXPECT_EQ(result.ExitCode, 0) << result.Output;
+        EXPECT_NE(result.Output.find("DONE"), std::string::npos) << result.Output;
+        const std::vector<std::string> leaks = std::filesystem::exists(logFile_)
+                                                   ? leakReports(StoredReports(logFile_))
+                                                   : std::vector<std::string>();
+        if (!leakOne) {
+            EXPECT_TRUE(leaks.empty()) << (leaks.empty() ? "" : leaks[0]);
+            continue;
+        }
+        ASSERT_EQ(leaks.size(), 1u);
+        EXPECT_EQ(leakTitles(leaks[0]),
+                  std::vector<std::string>{"Memory Leak: Type=QTimer; Total size=16; Count=1"})
+            << leaks[0];
+    }
+}
+
 struct ReleaseCase {
     std::string Fault;
     std::string LeakFlags;

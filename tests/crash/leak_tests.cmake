@@ -8,6 +8,17 @@ if(NOT QUELVORA_SANITIZE)
         DADEVI_DEMO_SOURCE="${CMAKE_SOURCE_DIR}/crash/tools/dadevi_demo.cpp")
     add_dependencies(leak_catcher_test dadevi-demo dadevi-options)
 
+    # The program's start and end (tabelas itself, with the skip marker) and a whole session
+    # through a login and an editor (the same window and editors in a child of their own).
+    add_executable(leak_tabelas_child leak_tabelas_child.cpp)
+    target_link_libraries(leak_tabelas_child PRIVATE quelvora_editors quelvora_test_support dadevi_hooks Qt6::Test)
+    quelvora_load_client_at_start(leak_tabelas_child)
+    dadevi_store_options(leak_tabelas_child)
+    target_compile_definitions(leak_catcher_test PRIVATE
+        TABELAS="$<TARGET_FILE:tabelas>"
+        LEAK_TABELAS_CHILD="$<TARGET_FILE:leak_tabelas_child>")
+    add_dependencies(leak_catcher_test tabelas leak_tabelas_child)
+
     # Eight threads allocating and releasing through the tracking layer in one process.
     dadevi_test(leak_stress_test.cpp TIMEOUT 120)
     target_link_libraries(leak_stress_test PRIVATE dadevi_hooks)
