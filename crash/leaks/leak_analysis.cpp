@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <iostream>
+#include <istream>
 #include <stdexcept>
 #include <typeinfo>
 #include <vector>
@@ -43,14 +43,14 @@ template <typename Step> void runStep(TAnalysis& analysis, const char* name, Ste
     }
 }
 
-// The type information vtables of the C++ runtime: a word that points at a type_info has one
-// of these as its own first word.
 std::uintptr_t vtableOf(const std::type_info& type) {
     std::uintptr_t vtable;
     std::memcpy(&vtable, &type, sizeof vtable);
     return vtable;
 }
 
+// The type information vtables of the C++ runtime: a type_info has one of these as its first
+// word.
 bool isTypeInfoVtable(std::uintptr_t vtable) {
     static const std::uintptr_t known[] = {
         vtableOf(typeid(std::exception)),     // no base class
@@ -155,7 +155,7 @@ void countAllLeaks(TAnalysis& analysis) {
 bool continuesFrom(const std::uintptr_t (&son)[kLeakStackWords],
                    const std::uintptr_t (&object)[kLeakStackWords]) {
     if (object[0] == 0) return false;
-    for (std::size_t i = 1; i + 1 < kLeakStackWords - 1; ++i)
+    for (std::size_t i = 1; i + 1 < kLeakStackWords; ++i) // positions 1 to 33
         if (son[i] == object[0] && son[i + 1] == object[1]) return true;
     return false;
 }
