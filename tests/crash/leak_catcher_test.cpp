@@ -99,6 +99,8 @@ TEST_F(LeakCatcher, AnObjectIsReportedUnderItsClassWithItsBlocksMergedOnlyWithMe
         EXPECT_EQ(leakTitles(leaks[0]), c.Titles) << leaks[0];
         // The object's stack starts on the line that wrote new.
         EXPECT_TRUE(hasRow(leaks[0], "LeakAnObject", markedLine("leak-object"))) << leaks[0];
+        // Leaks that start at different places leave the report's address empty.
+        EXPECT_EQ(item(leaks[0], "2.2").empty(), c.Titles.size() > 1);
     }
 }
 
