@@ -22,6 +22,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QByteArray>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QMessageBox>
@@ -36,6 +37,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <new>
 #include <pthread.h>
 #include <stdexcept>
 #include <string>
@@ -467,6 +469,13 @@ void eightThreads() {
         leakSink = std::malloc(8); // fault-line: leak-many
 }
 
+// Only Qt's own code (no source lines here) allocates the bytes' room: a leak that cannot be
+// placed in code with source information.
+[[gnu::noinline]] void LeakWithoutSourceLines() {
+    alignas(QByteArray) static unsigned char storage[sizeof(QByteArray)];
+    new (storage) QByteArray(100, 'x'); // never destroyed
+}
+
 [[gnu::noinline]] void OverrunABlock() {
     char* block = opaque(static_cast<char*>(std::malloc(16)));
     const volatile std::size_t end = 16;
@@ -667,6 +676,12 @@ int main(int argc, char** argv) {
          [] {
              announce("leak-many");
              LeakManyBlocks();
+             return 0;
+         }},
+        {"leak-without-source",
+         [] {
+             announce("leak-without-source");
+             LeakWithoutSourceLines();
              return 0;
          }},
         {"overrun",

@@ -126,11 +126,19 @@ TEST_F(LeakCatcher, TheLeakReportGoesToStandardOutputWhenADialogIsAskedFor) {
 }
 
 // Off by default, and no false leaks: faults that free what they allocate end without a
-// leak report, those in a window and those reported on the way included.
+// leak report, those in a window and those reported on the way included; so does a leak that
+// lies in code without source lines (Qt's).
 TEST_F(LeakCatcher, NoLeakReportWhereNothingLeaks) {
     const std::pair<std::string, std::string> cases[] = {
-        {"leak-data", "0"}, {"caught", "1"},      {"manager-call", "1"},           {"qt-handler", "1"},
-        {"overrun", "17"},  {"double-free", "1"}, {"rethrow-caught-manager", "1"}, {"caught-static", "1"},
+        {"leak-data", "0"},
+        {"caught", "1"},
+        {"manager-call", "1"},
+        {"qt-handler", "1"},
+        {"overrun", "17"},
+        {"double-free", "1"},
+        {"rethrow-caught-manager", "1"},
+        {"caught-static", "1"},
+        {"leak-without-source", "1"},
     };
     for (const auto& [fault, flags] : cases) {
         SCOPED_TRACE(fault + " LeakFlags=" + flags);
