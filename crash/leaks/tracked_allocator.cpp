@@ -7,6 +7,7 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <malloc.h>
+#include <pthread.h>
 
 namespace leaks_detail {
 constinit std::atomic<bool> Tracking{false};
@@ -103,6 +104,23 @@ std::size_t plainUsableSize(void* pointer) {
     return found ? found(pointer) : 0;
 }
 
+// A child forked while another thread held the list's lock would wait for it for ever: the
+// fork waits until the list is free, as the C library's allocator does with its own locks.
+// Not during the analysis, which holds the lock throughout and releases nothing through it.
+constinit bool takenForFork = false;
+
+void beforeFork() {
+    if (analysing.load()) return;
+    LiveList().Lock.Lock();
+    takenForFork = true;
+}
+
+void afterFork() {
+    if (!takenForFork) return;
+    takenForFork = false;
+    LiveList().Lock.Unlock();
+}
+
 } // namespace
 
 TUntrackedAllocations::TUntrackedAllocations() : Outer_(!inside) {
@@ -117,6 +135,7 @@ void StartLeakTracking(std::uint8_t leakFlags) {
     flagsInForce.store(leakFlags);
     if (!((leakFlags >> lkCatchLeaks) & 1u)) return;
     plainUsableSize(nullptr); // resolved now, not inside a later allocation
+    pthread_atfork(beforeFork, afterFork, afterFork);
     leaks_detail::BlocksExist.store(true);
     leaks_detail::Tracking.store(true);
 }

@@ -15,7 +15,9 @@
 #include <new>
 #include <random>
 #include <set>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -184,6 +186,36 @@ TEST(LeakStress, EightThreadsForTenSecondsLoseNoBlockAndLeaveTheListConsistent) 
             release(block);
     }
     EXPECT_EQ(LiveList().Head, nullptr);
+}
+
+// A child forked while other threads allocate can allocate and release in its turn: it never
+// inherits the list's lock taken.
+TEST(LeakStress, ChildrenForkedWhileThreadsAllocateCanAllocate) {
+    std::atomic<bool> stop{false};
+    StartLeakTracking(1u << lkCatchLeaks);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&stop] {
+            while (!stop.load(std::memory_order_relaxed))
+                std::free(opaque(std::malloc(64)));
+        });
+    int stuck = 0;
+    for (int i = 0; i < 200; ++i) {
+        const pid_t child = fork();
+        if (child == 0) {
+            alarm(5); // a child that waits for the lock ends by the alarm
+            std::free(opaque(std::malloc(32)));
+            _exit(0);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ++stuck;
+    }
+    stop.store(true);
+    for (std::thread& thread : threads)
+        thread.join();
+    StopLeakTracking();
+    EXPECT_EQ(stuck, 0);
 }
 
 } // namespace
