@@ -2,7 +2,6 @@
 
 #include "crash/capture/dispatcher.h"
 #include "crash/capture/reporter_state.h"
-#include "crash/capture/thread_state.h"
 #include "crash/leaks/leak_exceptions.h"
 #include "crash/report/text_table.h"
 #include "crash/symbols/module_info.h"
@@ -24,8 +23,9 @@ struct TLeakCollection {
     bool FirstLeak = true;
 };
 
-// Made by Internal_ResetLeaks, gone after Internal_ShowLeaks.
-std::unique_ptr<TLeakCollection> collection;
+// Made by Internal_ResetLeaks, gone after Internal_ShowLeaks. A plain pointer: these run after
+// the program's static objects were destroyed.
+TLeakCollection* collection = nullptr;
 
 bool inModule(const TDadeviStackEntry& entry, std::initializer_list<const char*> prefixes) {
     if (!entry.Module) return false;
@@ -83,12 +83,11 @@ std::string text(std::size_t id) {
 
 void Internal_ResetLeaks() {
     TReporterState& state = Reporter();
-    collection = std::make_unique<TLeakCollection>();
+    delete collection;
+    collection = new TLeakCollection;
     state.Modules.Clear();
     state.RawStack.Allocate();
     state.HandledCache.Clear();
-    // The main thread is gone from the registry with the rest of the reporter's lists.
-    if (ThisThread().Id != state.MainThreadId) state.MainThreadId = ThisThread().Id;
     state.Active.store(true);
 }
 
@@ -128,7 +127,8 @@ void Internal_AddLeak(const std::string& type, std::uint64_t size, std::uint64_t
 
 void Internal_ShowLeaks() {
     if (!collection) return;
-    std::unique_ptr<TLeakCollection> leaks = std::move(collection);
+    const std::unique_ptr<TLeakCollection> leaks(collection);
+    collection = nullptr;
     if (leaks->TotalSize == 0) return;
     TReporterState& state = Reporter();
     EMemoryLeak leak(text(txMemoryLeak) + ": " + text(txLeakTotalSize) + "=" +
