@@ -5,6 +5,7 @@
 #include "crash/capture/real_functions.h"
 #include "crash/capture/reporter_state.h"
 #include "crash/capture/thread_state.h"
+#include "crash/leaks/tracked_allocator.h"
 #include "crash/run/report_run.h"
 
 #include <cerrno>
@@ -41,6 +42,8 @@ void* reportThreadMain(void* argument) {
     auto& start = *static_cast<TExceptionThread*>(argument);
     TThreadState& me = ThisThread();
     me.Excluded = true;
+    // What a run allocates is the reporter's, not the program's: the leak catcher leaves it out.
+    const TUntrackedAllocations reporters;
     // The raising thread waits for this one: let it run first (ignored without the right).
     setpriority(PRIO_PROCESS, static_cast<id_t>(me.Id), -20);
     bool result = false;
@@ -82,6 +85,7 @@ bool DispatchException(TDispatchRequest& request) {
     if (!state.MainOptions.ReporterActive) return true;
 
     me.InReportRun = true;
+    const TUntrackedAllocations reporters;
     state.LastReportedObject.store(request.Object);
     state.LastReportedAddress.store(request.Address);
 

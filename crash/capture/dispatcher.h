@@ -8,6 +8,7 @@
 #include "crash/capture/events.h"
 #include "crash/capture/exception_object.h"
 #include "crash/capture/held_locks.h"
+#include "crash/trace/stack_entry.h"
 
 #include <atomic>
 #include <cstdint>
@@ -42,6 +43,9 @@ struct TDispatchRequest {
     // raised by (the freeze watchdog's report of the main thread); null and 0 otherwise.
     const TDadeviRawTrace* Trace = nullptr;
     pid_t ThreadId = 0;
+    // The memory-leak report at the end of the process: its call stack is the leaks' (already
+    // resolved), no other thread is traced or held, and no event is raised.
+    const TDadeviStackList* LeakStack = nullptr;
 };
 
 // One report run as the dispatcher hands it over.

@@ -3,6 +3,7 @@
 #include "crash/capture/held_locks.h"
 
 #include "crash/capture/thread_state.h"
+#include "crash/leaks/tracked_allocator.h"
 
 #include <algorithm>
 #include <dlfcn.h>
@@ -34,7 +35,11 @@ std::vector<TDadeviLog*> TDadeviLogList::Snapshot() const {
 }
 
 TDadeviLogList& DadeviComponents() {
-    static TDadeviLogList* const components = new TDadeviLogList;
+    // Lives as long as the process: not one of the leaks the leak catcher looks for.
+    static TDadeviLogList* const components = [] {
+        TUntrackedAllocations lasting;
+        return new TDadeviLogList;
+    }();
     return *components;
 }
 
@@ -58,6 +63,7 @@ void* raisingModuleExport(std::uintptr_t address, const char* exportName) {
 
 template <auto Member, typename... Args>
 void deliver(TEventDelivery& delivery, const char* exportName, Args&... args) {
+    if (delivery.Silent) return;
     auto runGuardedInRaisingThread = [&delivery](const std::function<void()>& call) {
         delivery.RunInRaisingThread([&call] { RunGuarded(call); });
     };

@@ -87,6 +87,8 @@ extern std::function<void(TDadeviExceptionRecord&)> AfterEventCheck;
 struct TEventDelivery {
     TDadeviExceptionRecord& Record;
     TRunInRaisingThread RunInRaisingThread;
+    // The leak report at the end of the process raises no event.
+    bool Silent = false;
 };
 
 // Raises DadeviLog_ExceptionNotifyEvent (handled false) or

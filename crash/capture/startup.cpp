@@ -6,6 +6,7 @@
 #include "crash/capture/signal_hooks.h"
 #include "crash/capture/terminate_hook.h"
 #include "crash/capture/thread_state.h"
+#include "crash/leaks/tracked_allocator.h"
 #include "crash/log/unresolved_reports.h"
 #include "crash/options/options_section.h"
 #include "crash/run/freeze_watch.h"
@@ -114,4 +115,13 @@ void FinaliseReporter() {
     // The lists go; the raw stack copy stays, since threads still running may yet raise.
     state.Modules.Clear();
     state.HandledCache.Clear();
+    // What the runs left behind goes too, so that the leak catcher does not count it; the
+    // empty containers that replace it are allocated untracked.
+    TUntrackedAllocations untracked;
+    for (std::string* text :
+         {&state.UserEmail, &state.ReproduceText, &state.CustomMessage, &state.LastExceptionMessage})
+        std::string().swap(*text);
+    for (std::vector<std::string>* list : {&state.AttachedFiles, &state.WebFields, &state.CustomData})
+        std::vector<std::string>().swap(*list);
+    std::deque<std::time_t>().swap(state.BurstTimes);
 }

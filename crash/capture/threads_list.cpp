@@ -1,6 +1,7 @@
 #include "crash/capture/threads_list.h"
 
 #include "crash/capture/held_locks.h"
+#include "crash/leaks/tracked_allocator.h"
 
 #include <algorithm>
 #include <dirent.h>
@@ -15,6 +16,7 @@ std::uint64_t TDadeviThreadsList::AddCreating(void* (*startRoutine)(void*), void
     info.StartRoutine = startRoutine;
     info.Argument = argument;
     info.FrameworkThread = frameworkThread;
+    const TUntrackedAllocations lasting; // the registry lives as long as the process
     Items_.push_back(info);
     return info.Key;
 }
@@ -37,6 +39,7 @@ std::uint64_t TDadeviThreadsList::AddRunning(const TDadeviThreadInfo& info) {
     TDadeviThreadInfo entered = info;
     entered.Key = NextKey_++;
     entered.Started = true;
+    const TUntrackedAllocations lasting;
     Items_.push_back(entered);
     return entered.Key;
 }

@@ -122,8 +122,10 @@ bool RunReport(TReportRun& raised) {
     if (run.Handler == fhFramework) return true;
     StartPauseAnswerBudget();
     step(5, [&] { TraceRaisingThread(run); });
-    step(6, [&] { TraceOtherThreads(run); });
-    step(7, [&] { PauseOtherThreads(run); });
+    if (!raised.Request.LeakStack) {
+        step(6, [&] { TraceOtherThreads(run); });
+        step(7, [&] { PauseOtherThreads(run); });
+    }
     step(8, [&] { RefreshModulesAndProcesses(run); });
     step(9, [&] { BuildReportText(run); });
     step(10, [&] { CheckForDuplicate(run, true); });

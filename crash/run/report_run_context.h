@@ -23,7 +23,7 @@
 
 struct TReportRunContext {
     explicit TReportRunContext(TReportRun& run)
-        : Run(run), Events{Record, run.RunInRaisingThread}, Gui(run.RunInRaisingThread) {}
+        : Run(run), Events{Record, run.RunInRaisingThread, run.Request.LeakStack != nullptr}, Gui(run.RunInRaisingThread) {}
 
     TReportRun& Run;
     std::time_t ExceptionTime = 0;

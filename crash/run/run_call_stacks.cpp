@@ -89,7 +89,9 @@ void TraceRaisingThread(TReportRunContext& run) {
     const TReportRun& raising = run.Run;
     TDadeviTraceFilter filter;
     filter.RaisingThread = true;
-    if (raising.Request.Trace) {
+    if (raising.Request.LeakStack) {
+        run.Stack = *raising.Request.LeakStack;
+    } else if (raising.Request.Trace) {
         AppendRawTrace(Reporter().Modules, *raising.Request.Trace, filter, run.Stack);
     } else {
         auto trace = std::make_unique<TDadeviRawTrace>();

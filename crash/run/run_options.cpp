@@ -12,6 +12,8 @@
 void ChooseRunOptions(TReportRunContext& run) {
     run.Options = std::make_shared<TDadeviModuleOptionsEx>();
     run.Options->Assign(ChooseModuleOptions(run.Run.Request.Address, run.Run.Request.CallerModule));
+    // A leak report has no place of a fault to disassemble.
+    if (run.Run.Request.LeakStack) run.Options->LogFlags &= ~(1u << lfAssemblerAndCpu);
     run.Record.CurrentModuleOptions = run.Options.get();
     run.Settings = ReportSettingsOf(*run.Options, HasWidgetApplication());
     run.LogFileName = RunLogFileName(*run.Options);

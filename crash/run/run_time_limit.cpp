@@ -3,6 +3,7 @@
 #include "crash/capture/real_functions.h"
 #include "crash/capture/reporter_state.h"
 #include "crash/capture/thread_state.h"
+#include "crash/leaks/tracked_allocator.h"
 #include "crash/run/emergency_report.h"
 #include "crash/run/run_options.h"
 
@@ -50,10 +51,14 @@ void* watcherMain(void*) {
     TThreadState& me = ThisThread();
     me.Excluded = true;
     gLimit.WatcherId.store(me.Id);
-    // Here rather than in the program's start-up: the short report's buffers are large.
-    const TDadeviModuleOptions& options = Reporter().MainOptions;
-    PrepareEmergencyReport(options.LogEnabled ? RunLogFileName(options) : std::string(),
-                           ReportSettingsOf(options, false), Reporter().ProgramFile);
+    // Here rather than in the program's start-up: the short report's buffers are large. They
+    // live as long as the process, so the leak catcher leaves them out.
+    {
+        TUntrackedAllocations lasting;
+        const TDadeviModuleOptions& options = Reporter().MainOptions;
+        PrepareEmergencyReport(options.LogEnabled ? RunLogFileName(options) : std::string(),
+                               ReportSettingsOf(options, false), Reporter().ProgramFile);
+    }
     for (;;) {
         // 0: idle; 2: a fault's details are being filled in; 1: a run is watched.
         if (const int armed = gLimit.Armed.load(); armed != 1) {

@@ -221,6 +221,7 @@ void TDadeviModulesList::DropChanged() {
 void TDadeviModulesList::Clear() {
     const TRecoverableLock guard(Lock_);
     Items_.clear();
+    Items_.shrink_to_fit(); // the memory too: the leak catcher looks after the reporter's end
 }
 
 std::vector<std::shared_ptr<const TDadeviModuleInfo>> TDadeviModulesList::Snapshot() const {

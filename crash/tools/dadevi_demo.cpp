@@ -10,6 +10,7 @@
 //             the detailed dialog): a box or dialog of the reporter, answered at once when
 //             nobody can see it (on the offscreen platform)
 //   LOG       file, id (the report was saved in that log file under that ID)
+//   RELEASED  (a release fault went on after the release)
 //   END       (the program went on to its end)
 // The statement that raises each fault is marked "fault-line: NAME" for the tests.
 
@@ -22,6 +23,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QByteArray>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QLabel>
@@ -39,6 +41,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <new>
 #include <pthread.h>
 #include <set>
 #include <stdexcept>
@@ -47,7 +50,27 @@
 #include <unistd.h>
 #include <vector>
 
+// An object of the leak faults: its constructor allocates two blocks of its own.
+class TLeakedObject {
+public:
+    TLeakedObject();
+    virtual ~TLeakedObject() = default;
+
+private:
+    void* First;
+    void* Second;
+};
+
 namespace {
+
+// Where leaked blocks are kept so that the compiler cannot drop their allocation.
+void* volatile leakSink = nullptr;
+
+// Hides a pointer's origin from the compiler, which would otherwise see through the faults.
+template <typename T> T* opaque(T* pointer) {
+    asm volatile("" : "+r"(pointer) : : "memory");
+    return pointer;
+}
 
 std::string field(std::string value) {
     for (char& c : value)
@@ -463,7 +486,49 @@ bool underADisplay() {
     return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
 }
 
+// The leak faults: their blocks stay allocated to the end of the process, where the leak
+// catcher reports them when LeakFlags asks for it; the release faults go on afterwards.
+
+[[gnu::noinline]] void LeakThreeDataBlocks() {
+    for (int i = 0; i < 3; ++i)
+        leakSink = std::malloc(12); // fault-line: leak-data
+}
+
+[[gnu::noinline]] void LeakAnObject() {
+    leakSink = new TLeakedObject(); // fault-line: leak-object
+}
+
+[[gnu::noinline]] void LeakManyBlocks() {
+    for (int i = 0; i < 2000; ++i)
+        leakSink = std::malloc(8); // fault-line: leak-many
+}
+
+// Only Qt's own code (no source lines here) allocates the bytes' room: a leak that cannot be
+// placed in code with source information.
+[[gnu::noinline]] void LeakWithoutSourceLines() {
+    alignas(QByteArray) static unsigned char storage[sizeof(QByteArray)];
+    new (storage) QByteArray(100, 'x'); // never destroyed
+}
+
+[[gnu::noinline]] void OverrunABlock() {
+    char* block = opaque(static_cast<char*>(std::malloc(16)));
+    const volatile std::size_t end = 16;
+    block[end] = 'x';
+    std::free(opaque(block)); // fault-line: overrun
+    printLine("RELEASED");
+}
+
+[[gnu::noinline]] void ReleaseABlockTwice() {
+    void* block = std::malloc(24);
+    void* again = opaque(block);
+    std::free(block);
+    std::free(again); // fault-line: double-free
+    printLine("RELEASED");
+}
+
 } // namespace
+
+[[gnu::noinline]] TLeakedObject::TLeakedObject() : First(std::malloc(20)), Second(std::malloc(30)) {}
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -627,6 +692,42 @@ int main(int argc, char** argv) {
          [] {
              announce("safecall-prefixed");
              RaiseSafeCallPrefixed();
+             return 0;
+         }},
+        {"leak-data",
+         [] {
+             announce("leak-data");
+             LeakThreeDataBlocks();
+             return 0;
+         }},
+        {"leak-object",
+         [] {
+             announce("leak-object");
+             LeakAnObject();
+             return 0;
+         }},
+        {"leak-many",
+         [] {
+             announce("leak-many");
+             LeakManyBlocks();
+             return 0;
+         }},
+        {"leak-without-source",
+         [] {
+             announce("leak-without-source");
+             LeakWithoutSourceLines();
+             return 0;
+         }},
+        {"overrun",
+         [] {
+             announce("overrun");
+             OverrunABlock();
+             return 0;
+         }},
+        {"double-free",
+         [] {
+             announce("double-free");
+             ReleaseABlockTwice();
              return 0;
          }},
     };

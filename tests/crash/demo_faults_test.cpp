@@ -21,11 +21,7 @@ using Fields = std::map<std::string, std::string>;
 
 // The line of the demo's source marked "fault-line: NAME".
 int markedLine(const std::string& marker) {
-    std::ifstream source(DADEVI_DEMO_SOURCE);
-    std::string line;
-    for (int number = 1; std::getline(source, line); ++number)
-        if (line.find("// fault-line: " + marker) != std::string::npos) return number;
-    return -1;
+    return MarkedLine(DADEVI_DEMO_SOURCE, marker);
 }
 
 ChildResult runDemo(const std::string& fault, const std::string& program = DADEVI_DEMO) {

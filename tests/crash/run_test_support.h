@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <map>
 #include <sstream>
@@ -37,6 +38,15 @@ inline std::vector<RunRecord> RecordsOf(const std::string& output, const std::st
         records.push_back(record);
     }
     return records;
+}
+
+// The line of a source file marked "fault-line: NAME" (-1 when none is).
+inline int MarkedLine(const std::string& sourceFile, const std::string& marker) {
+    std::ifstream source(sourceFile);
+    std::string line;
+    for (int number = 1; std::getline(source, line); ++number)
+        if (line.find("// fault-line: " + marker) != std::string::npos) return number;
+    return -1;
 }
 
 // The stored reports of a log file (none when it is missing).
