@@ -136,10 +136,7 @@ void TFormTabelas::closeEvent(QCloseEvent* event) {
 
 void TFormTabelas::FormClose() {
     apagaEmUso();
-    if (modoGrama()) {
-        // The per-milligram table is rebuilt from the per-gram one here, once the
-        // conversion-tables editor provides CarregaTabelaUIxGR.
-    }
+    if (modoGrama() && CarregaTabelaUIxGR) CarregaTabelaUIxGR();
 }
 
 void TFormTabelas::BotSairClick() {

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QWidget>
+#include <functional>
 
 // The program's one window: the table menu, and above it the login and the editor panels.
 class TFormTabelas : public QWidget {
@@ -20,6 +21,9 @@ public:
     QPushButton* BotUIXGR = nullptr;
     QPushButton* BotSair = nullptr;
     QPushButton* menuButton(const QString& name) const;
+    // Rebuilds the per-milligram conversion table from the per-gram one; the
+    // conversion editors provide it, and closing the window runs it in gram mode.
+    std::function<void()> CarregaTabelaUIxGR;
 
     // The button that Escape presses, when it is enabled.
     void setCancelButton(QPushButton* button) { cancelButton_ = button; }

@@ -1,6 +1,7 @@
 #include "editor_screens.h"
 
 #include "capsule_editors.h"
+#include "editor_groups.h"
 #include "forms_editor.h"
 #include "units_rules.h"
 
@@ -44,9 +45,9 @@ ControlDescription volumeBox(const char* name, QRect bounds, const char* field, 
 
 } // namespace
 
-const std::vector<EditorScreen>& editorScreens() {
+std::vector<EditorScreen> dosageScreens() {
     using enum ControlKind;
-    static const std::vector<EditorScreen> screens = {
+    return {
         {.panel = "PainelFormaFarma",
          .title = "Formas Farmacêuticas",
          .controls = {{.kind = Grid,
@@ -177,5 +178,16 @@ const std::vector<EditorScreen>& editorScreens() {
                        .columns = {{"USO", " Uso", 120}}},
                       button("BitBtn24", "Sair", {281, 495, 230, 31})}},
     };
+}
+
+const std::vector<EditorScreen>& editorScreens() {
+    // Built once: the built controls hold on to their descriptions.
+    static const std::vector<EditorScreen> screens = [] {
+        std::vector<EditorScreen> all;
+        for (auto group : {dosageScreens})
+            for (EditorScreen& screen : group())
+                all.push_back(std::move(screen));
+        return all;
+    }();
     return screens;
 }

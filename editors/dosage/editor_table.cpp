@@ -1,13 +1,14 @@
 #include "editor_table.h"
 
 #include "capsule_editors.h"
+#include "editor_groups.h"
 #include "forms_editor.h"
 
 #include <QString>
 
-const std::vector<EditorInstance>& editorInstances() {
+std::vector<EditorInstance> dosageEditors() {
     using enum ExitStep;
-    static const std::vector<EditorInstance> editors = {
+    return {
         {.menuButton = "BotFormaFarma",
          .panel = "PainelFormaFarma",
          .container = Container::Menu,
@@ -83,6 +84,17 @@ const std::vector<EditorInstance>& editorInstances() {
          .focusControl = "DBGrid16",
          .exits = {{.button = "BitBtn24", .steps = {SaveAndClose}}}},
     };
+}
+
+const std::vector<EditorInstance>& editorInstances() {
+    // Built once: the panels' handlers hold on to their rows.
+    static const std::vector<EditorInstance> editors = [] {
+        std::vector<EditorInstance> all;
+        for (auto group : {dosageEditors})
+            for (EditorInstance& editor : group())
+                all.push_back(std::move(editor));
+        return all;
+    }();
     return editors;
 }
 

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "editor_screens.h"
+#include "editor_table.h"
+
+#include <vector>
+
+// Each group of editors keeps its rows and screens in its own files; the table and the
+// screens of the window join them in this order.
+std::vector<EditorInstance> dosageEditors();
+std::vector<EditorScreen> dosageScreens();
