@@ -146,6 +146,11 @@ void TFormTabelas::BotSairClick() {
 void TFormTabelas::keyPressEvent(QKeyEvent* event) {
     // Escape that no control took presses the cancel button.
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) return pressCancelButton();
+    // Enter that no control took presses the default button of the panel shown.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier)
+        for (QPushButton* button : findChildren<QPushButton*>())
+            if (button->isDefault() && button->isVisible() && button->isEnabled()) return button->click();
     QWidget::keyPressEvent(event);
 }
 

@@ -1,5 +1,7 @@
 #include "value.h"
 
+#include "base/cp1252.h"
+
 #include <cmath>
 #include <limits>
 
@@ -174,10 +176,32 @@ bool operator==(const Value& a, const Value& b) {
     return a.storage_ == b.storage_;
 }
 
+namespace {
+
+// The server orders the text columns (code page 1252, its default collation) by their
+// bytes with trailing blanks ignored; code points differ from those bytes for the
+// characters of 0x80 to 0x9F ("Œ", "Š", the dashes). Texts the server holds equal
+// ("A" and "A ") still differ here, so that finding a value stays exact.
+int compareTexts(const QString& a, const QString& b) {
+    auto trimmed = [](QByteArray bytes) {
+        qsizetype end = bytes.size();
+        while (end > 0 && bytes[end - 1] == ' ')
+            --end;
+        bytes.truncate(end);
+        return bytes;
+    };
+    const QByteArray x = trimmed(toCp1252(a)), y = trimmed(toCp1252(b));
+    if (const int order = x.compare(y)) return order < 0 ? -1 : 1;
+    const int order = a.compare(b);
+    return order < 0 ? -1 : order > 0 ? 1 : 0;
+}
+
+} // namespace
+
 int compareValues(const Value& a, const Value& b) {
     if (a.isNull() || b.isNull()) return int(!a.isNull()) - int(!b.isNull());
     if (a.get<QString>() || b.get<QString>() || a.get<QByteArray>() || b.get<QByteArray>())
-        return a.toText().compare(b.toText());
+        return compareTexts(a.toText(), b.toText());
     if (auto x = a.get<QDateTime>(), y = b.get<QDateTime>(); x && y) return *x < *y ? -1 : *y < *x ? 1 : 0;
     if (a.get<double>() || b.get<double>()) {
         const double x = a.toDouble().value_or(0), y = b.toDouble().value_or(0);

@@ -58,6 +58,7 @@ bool DBMemo::event(QEvent* event) {
 }
 
 void DBMemo::keyPressEvent(QKeyEvent* event) {
+    if (keyPress && keyPress(event)) return;
     if (event->key() == Qt::Key_Escape) return showCurrentRow();
     const bool lineBreak = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     const int adds = lineBreak ? 2 : int(event->text().size());

@@ -3,6 +3,7 @@
 #include "field_binding.h"
 
 #include <QPlainTextEdit>
+#include <functional>
 
 class DataSource;
 
@@ -18,6 +19,9 @@ public:
     void setFailureReporter(FailureReporter* reporter) { binding_.failures = reporter; }
     // Stores the text into the row unless it is what the row holds.
     void store();
+
+    // Runs first for every key; returns true when it consumed the key.
+    std::function<bool(QKeyEvent*)> keyPress;
 
 protected:
     bool event(QEvent* event) override;

@@ -2,7 +2,9 @@
 
 #include "capsule_editors.h"
 #include "editor_groups.h"
+#include "editors/substances/component_search.h"
 #include "forms_editor.h"
+#include "packaging_editor.h"
 #include "units_rules.h"
 
 namespace {
@@ -136,6 +138,57 @@ std::vector<EditorScreen> dosageScreens() {
                        .columns = {{"COR", "Cor", 315}, {"PRIORIDADE", "Prioridade", 97}},
                        .typedCharacter = DBGrid5KeyPress},
                       button("BitBtn9", "Salvar - Fechar", {154, 495, 447, 30})}},
+        {.panel = "PainelTabEmbalagem",
+         .title = "Tabela de Embalagem para Cápsulas",
+         .controls = {{.kind = Grid,
+                       .name = "DBGrid8",
+                       .bounds = {11, 37, 747, 460},
+                       .columns = {{"CODIGO", "Cód.", 81},
+                                   {"DESCRICAO", "Descrição", 424},
+                                   {"TAMANHOCAPS", "Tam. da Cápsula", 133},
+                                   {"QDECAPS", "Qde. Caps. ", 75}},
+                       .enterSteps = {{"CODIGO", 1}, {"TAMANHOCAPS", 3}, {"QDECAPS", 0}},
+                       .keyPress = DBGrid8KeyPress},
+                      {.kind = Button,
+                       .name = "btn1",
+                       .bounds = {11, 504, 373, 37},
+                       .text = "Cancelar",
+                       .looks = {.pixels = 13, .bold = true, .color = Qt::red}},
+                      button("BitBtn13", "Salvar", {385, 504, 373, 37}),
+                      // Shown by the description look-up over the editor, at 12, 38 in the window.
+                      {.kind = ChildPanel,
+                       .name = "PainelOpcoesDeComponentes",
+                       .bounds = {4, 34, 682, 506},
+                       .text = "Componentes mais próximos"},
+                      {.kind = Grid,
+                       .name = "GradeOpComponentes",
+                       .bounds = {8, 34, 665, 431},
+                       .parent = "PainelOpcoesDeComponentes",
+                       .tableSet = "CompNomes",
+                       .columns = {{"COMPONENTE", "COMPONENTE", 630}},
+                       .grid = {.rowSelect = true, .readOnly = true},
+                       .keyPress = GradeOpComponentesKeyPress},
+                      {.kind = Label,
+                       .bounds = {93, 433, 80, 16},
+                       .parent = "PainelOpcoesDeComponentes",
+                       .text = "Confirma"},
+                      {.kind = Label,
+                       .bounds = {268, 434, 80, 16},
+                       .parent = "PainelOpcoesDeComponentes",
+                       .text = "Cancela"},
+                      {.kind = Button,
+                       .name = "BitBtn17",
+                       .bounds = {9, 470, 359, 30},
+                       .parent = "PainelOpcoesDeComponentes",
+                       .text = "Esc - Cancela",
+                       .click = BitBtn17Click},
+                      {.kind = Button,
+                       .name = "BitBtn16",
+                       .bounds = {370, 470, 359, 30},
+                       .parent = "PainelOpcoesDeComponentes",
+                       .text = "Enter Confirma",
+                       .click = BitBtn16Click,
+                       .defaultButton = true}}},
         {.panel = "PainelUnidades",
          .title = "Tabela de Unidades",
          .controls = {{.kind = Grid,
@@ -184,7 +237,7 @@ const std::vector<EditorScreen>& editorScreens() {
     // Built once: the built controls hold on to their descriptions.
     static const std::vector<EditorScreen> screens = [] {
         std::vector<EditorScreen> all;
-        for (auto group : {dosageScreens})
+        for (auto group : {dosageScreens, substanceScreens})
             for (EditorScreen& screen : group())
                 all.push_back(std::move(screen));
         return all;

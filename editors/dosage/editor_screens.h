@@ -75,6 +75,11 @@ struct ControlDescription {
     KeyHandler keyPress = nullptr;
     CharacterHandler typedCharacter = nullptr;
     ColumnExitHandler colExit = nullptr;
+    ControlHandler enter = nullptr; // the control takes the keyboard focus
+    ControlHandler exit = nullptr;  // the control loses it
+    bool upperCase = false;         // field boxes: typed letters "a" to "z" become upper case
+    bool defaultButton = false;     // buttons: pressed by Enter that no control takes, while shown
+    QColor color = {};              // field and memo boxes; invalid: the palette's base
 };
 
 // A pop-up menu of a screen; each item names its handler.

@@ -47,6 +47,16 @@ std::vector<EditorInstance> dosageEditors() {
          .tableSet = "CorCap",
          .focusControl = "DBGrid5",
          .exits = {{.button = "BitBtn9", .steps = {SaveAndClose}}}},
+        {.menuButton = "bitbtn14",
+         .panel = "PainelTabEmbalagem",
+         .container = Container::Menu,
+         .bounds = {8, 4, 767, 550},
+         .fills = false,
+         .lockTarget = 0,
+         .tableSet = "TabEmb",
+         .focusControl = "DBGrid8",
+         .exits = {{.button = "BitBtn13", .steps = {SaveAndClose}},
+                   {.button = "btn1", .steps = {CancelAndClose}}}},
         {.menuButton = "BotConvUnid",
          .panel = "PainelConvUnid",
          .container = Container::Menu,
@@ -90,7 +100,7 @@ const std::vector<EditorInstance>& editorInstances() {
     // Built once: the panels' handlers hold on to their rows.
     static const std::vector<EditorInstance> editors = [] {
         std::vector<EditorInstance> all;
-        for (auto group : {dosageEditors})
+        for (auto group : {dosageEditors, substanceEditors})
             for (EditorInstance& editor : group())
                 all.push_back(std::move(editor));
         return all;

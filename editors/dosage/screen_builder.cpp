@@ -2,6 +2,7 @@
 #include "app/exception_handler.h"
 #include "app/looks.h"
 #include "app/main_window.h"
+#include "base/ascii_case.h"
 #include "data/data_module.h"
 #include "db_combo_box.h"
 #include "db_edit.h"
@@ -19,6 +20,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QValidator>
 
 namespace {
 
@@ -50,6 +52,39 @@ template <typename Control> void hookKeys(Control* control, KeyHandler handler, 
             return handler(editors, *control, *key);
         };
 }
+
+// Letters "a" to "z" typed or pasted into a box become upper case.
+class UpperCaseLetters : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override {
+        input = upperCaseAscii(input);
+        return Acceptable;
+    }
+};
+
+// Runs a control's handlers when it takes the keyboard focus and when it loses it.
+class FocusHandlers : public QObject {
+public:
+    FocusHandlers(QWidget* control, TableEditors& editors, ControlHandler enter, ControlHandler exit)
+        : QObject(control), editors_(editors), enter_(enter), exit_(exit) {
+        control->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        ControlHandler handler = event->type() == QEvent::FocusIn    ? enter_
+                                 : event->type() == QEvent::FocusOut ? exit_
+                                                                     : nullptr;
+        if (handler) protegido([&] { handler(editors_); });
+        return false;
+    }
+
+private:
+    TableEditors& editors_;
+    ControlHandler enter_;
+    ControlHandler exit_;
+};
 
 } // namespace
 
@@ -93,6 +128,7 @@ QFrame* TableEditors::buildScreen(const EditorScreen& screen, const EditorInstan
             auto* button = new QPushButton(QString::fromUtf8(described.text), parent);
             button->setFont(fontOf(described.looks, true));
             button->setAutoDefault(true); // Enter presses the button that has the focus
+            button->setDefault(described.defaultButton);
             if (described.click)
                 connect(button, &QPushButton::clicked, this,
                         [this, &described] { protegido([&] { described.click(*this); }); });
@@ -124,6 +160,7 @@ QFrame* TableEditors::buildScreen(const EditorScreen& screen, const EditorInstan
             box->setFailureReporter(this);
             box->bind(source, described.field);
             hookKeys(box, described.keyPress, *this);
+            if (described.upperCase) box->setValidator(new UpperCaseLetters(box));
             box->setFont(fontOf(described.looks, false));
             control = box;
             break;
@@ -153,6 +190,7 @@ QFrame* TableEditors::buildScreen(const EditorScreen& screen, const EditorInstan
             memo->setObjectName(described.name);
             memo->setFailureReporter(this);
             memo->bind(source, described.field, described.maxLength);
+            hookKeys(memo, described.keyPress, *this);
             memo->setFont(fontOf(described.looks, false));
             control = memo;
             break;
@@ -183,6 +221,9 @@ QFrame* TableEditors::buildScreen(const EditorScreen& screen, const EditorInstan
         control->setGeometry(described.bounds);
         paintText(control, described.looks);
         PopupMenus::attach(control, described.popupMenu);
+        if (described.color.isValid()) setPaletteColor(control, QPalette::Base, described.color);
+        if (described.enter || described.exit)
+            new FocusHandlers(control, *this, described.enter, described.exit);
     }
     for (const EditorInstance::Exit& exit : editor.exits)
         connect(panel->findChild<QPushButton*>(exit.button), &QPushButton::clicked, this,

@@ -1,0 +1,31 @@
+#include "packaging_editor.h"
+
+#include "data/data_module.h"
+#include "db_grid.h"
+#include "editors/substances/component_search.h"
+#include "table_editors.h"
+
+#include <QKeyEvent>
+
+bool DBGrid8KeyPress(TableEditors& editors, QWidget& control, QKeyEvent& key) {
+    auto& grid = static_cast<DBGrid&>(control);
+    if ((key.key() != Qt::Key_Return && key.key() != Qt::Key_Enter) || grid.currentField() != "DESCRICAO")
+        return false; // the grid's Enter steps
+    TableSet& packaging = *DM->TabEmb;
+    if (packaging.State() != TableSetState::Edit && packaging.State() != TableSetState::Insert)
+        packaging.Edit();
+    const QString description = packaging.FieldByName("DESCRICAO").AsString();
+    // The exact name among all components, found in the list rather than by a statement
+    // that would carry the typed text.
+    fillNameList(NameList::AllComponents, description);
+    const bool known = DM->CompNomes->FindKey({Value(description)});
+    if (known) packaging.FieldByName("DESCRICAO").setAsString(chosenName());
+    DM->CompNomes->Close();
+    if (!known) {
+        AbreOpcoesDeComponentes(editors, description);
+        return true;
+    }
+    grid.setFocus();
+    grid.selectDataColumn(2);
+    return true;
+}
