@@ -179,20 +179,20 @@ bool operator==(const Value& a, const Value& b) {
 namespace {
 
 // The server orders the text columns (code page 1252, its default collation) by their
-// bytes with trailing blanks ignored; code points differ from those bytes for the
-// characters of 0x80 to 0x9F ("Œ", "Š", the dashes). Texts the server holds equal
-// ("A" and "A ") still differ here, so that finding a value stays exact.
-int compareTexts(const QString& a, const QString& b) {
-    auto trimmed = [](QByteArray bytes) {
-        qsizetype end = bytes.size();
-        while (end > 0 && bytes[end - 1] == ' ')
+// bytes, and compares them with trailing blanks ignored ("A" equals "A "); code points
+// differ from those bytes for the characters of 0x80 to 0x9F ("Œ", "Š", the dashes).
+// Characters outside the code page, which the server never holds, still differ.
+int compareTexts(QString a, QString b) {
+    auto trim = [](QString& text) {
+        qsizetype end = text.size();
+        while (end > 0 && text[end - 1] == ' ')
             --end;
-        bytes.truncate(end);
-        return bytes;
+        text.truncate(end);
     };
-    const QByteArray x = trimmed(toCp1252(a)), y = trimmed(toCp1252(b));
-    if (const int order = x.compare(y)) return order < 0 ? -1 : 1;
-    const int order = a.compare(b);
+    trim(a);
+    trim(b);
+    int order = toCp1252(a).compare(toCp1252(b));
+    if (order == 0) order = a.compare(b);
     return order < 0 ? -1 : order > 0 ? 1 : 0;
 }
 

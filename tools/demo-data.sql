@@ -95,3 +95,22 @@ insert into TABPOSO values ('001', 'Tomar 1 cápsula ao dia.');
 insert into TABPOSO values ('002', 'Tomar 1 cápsula a cada 12 horas.');
 
 commit;
+
+/* Component search, packaging, special situations, lists and posology: names with
+   accents and mixed case, which the server orders by their code page bytes. */
+insert into COMPONEN (CODIGO, COMPONENTE, GRUPO, UNID) values ('1101', 'Lactose', 'EXC', 'g');
+insert into COMPONEN (CODIGO, COMPONENTE, GRUPO, UNID) values ('1102', 'Ágar', 'EXC', 'g');
+insert into COMPONEN (CODIGO, COMPONENTE, GRUPO, UNID) values ('2101', 'Ácido fólico', 'MP', 'mg');
+insert into COMPONEN (CODIGO, COMPONENTE, GRUPO, UNID) values ('2102', 'acido bórico', 'MP', 'g');
+insert into COMPONEN (CODIGO, COMPONENTE, GRUPO, UNID) values ('2103', 'Zinco quelato', 'MP', 'mg');
+insert into COMPONEN (CODIGO, COMPONENTE, GRUPO, UNID) values ('2104', 'ágar bacteriológico', 'MP', 'g');
+insert into COMPONEN (CODIGO, COMPONENTE, GRUPO, UNID) values ('2105', 'Œnothera biennis', 'MP', 'mg');
+insert into COMPONEN (CODIGO, COMPONENTE, GRUPO, UNID) values ('2106', 'Vitamina C', 'MP', 'mg');
+insert into COMPONEN (CODIGO, COMPONENTE, GRUPO, UNID) values ('3101', 'Blister 10 cápsulas', 'EMB', 'un');
+insert into COMPONEN (CODIGO, COMPONENTE, GRUPO, UNID) values ('3102', 'Frasco âmbar 60 cápsulas', 'EMB', 'un');
+insert into COMPONEN (CODIGO, COMPONENTE, GRUPO, UNID) values ('3103', 'POTE PLÁSTICO 60 CAPSULAS', 'EMB', 'un');
+insert into TABEMB values (3, 'Blister 10 cápsulas', '1', 10);
+insert into CONDESP values ('Ácido fólico', 'Venda somente com receita.', '2101', 'N', 'S');
+insert into LISTAS values ('B1', 'Portaria 344/98 - psicotrópicas.');
+insert into TABPOSO values ('AB12', 'Aplicar 2 vezes ao dia na região afetada.');
+commit;

@@ -227,6 +227,37 @@ TEST_F(TableSetTest, FindByValueAndFindNearestUseTheOrderBy) {
     EXPECT_TRUE(dm.UIxGR->FieldByName("VITAMINA").AsString() >= "VITAMINA D");
 }
 
+// The name lists are searched in the order the server gives them: code page bytes,
+// so capitals before small letters, accented letters after both, and "Œ" before "Á".
+TEST_F(TableSetTest, FindNearestLandsWhereTheServerPlacesTheNameAndFindKeyAsItsEqualSays) {
+    const QStringList names = {"Ácido", "acido",    "Zinco", "ágar",  "Œnothera", "Šafran",
+                               "abc",   "abc\tend", "ab",    "ACIDO", "Ácidos",   "zz"};
+    database.execute("delete from COMPONEN");
+    int code = 0;
+    for (const QString& name : names)
+        database.execute("insert into COMPONEN (CODIGO, COMPONENTE) values (?, ?)",
+                         {Value(QString::number(++code)), Value(name)});
+    database.execute("insert into COMPONEN (CODIGO) values ('sem nome')");
+    TableSet& set = *dm.CompNomes;
+    set.Open();
+    const QStringList probes = {"Ácido", "acido", "Zinco", "ágar", "Á",      "a",   "Z",     "Œ",
+                                "Š",     "abc ",  "abc",   "ab\t", "Ácido ", "zzz", "ACIDO", "ácido"};
+    for (const QString& probe : probes) {
+        SCOPED_TRACE(probe.toStdString());
+        const auto first = database.query(
+            "select first 1 COMPONENTE from COMPONEN where COMPONENTE >= ? order by COMPONENTE",
+            {Value(probe)});
+        set.FindNearest({Value(probe)});
+        if (first.empty())
+            EXPECT_EQ(set.RecNo(), set.RecordCount() - 1) << "past the end: the last row";
+        else
+            EXPECT_EQ(set.FieldByName("COMPONENTE").AsString(), first[0][0].toText());
+        const auto equal =
+            database.query("select count(*) from COMPONEN where COMPONENTE = ?", {Value(probe)});
+        EXPECT_EQ(set.FindKey({Value(probe)}), equal[0][0].toText() != "0");
+    }
+}
+
 TEST_F(TableSetTest, FindByValueLongerThanItsColumnFindsNothingWhileFindNearestCutsIt) {
     TableSet& set = *dm.Usuarios; // USUARIO holds 30 characters
     set.Open();
