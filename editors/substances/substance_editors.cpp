@@ -2,7 +2,21 @@
 // their rows of the editor table and their screens.
 #include "component_search.h"
 #include "editors/dosage/editor_groups.h"
+#include "editors/dosage/table_editors.h"
 #include "posology_rules.h"
+
+#include <QFrame>
+
+namespace {
+
+// The standard open without a control to take the keyboard: it goes to the panel, so
+// that Enter presses none of the editor's buttons.
+void openWithoutFocus(TableEditors& editors, const EditorInstance& editor) {
+    editors.standardOpen(editor);
+    editors.panel(editor.panel)->setFocus();
+}
+
+} // namespace
 
 std::vector<EditorInstance> substanceEditors() {
     using enum ExitStep;
@@ -24,7 +38,8 @@ std::vector<EditorInstance> substanceEditors() {
          .lockTarget = 0,
          .tableSet = "Listas",
          .focusControl = nullptr,
-         .exits = {{.button = "BitBtn5", .steps = {SaveAndClose}}}},
+         .exits = {{.button = "BitBtn5", .steps = {SaveAndClose}}},
+         .open = openWithoutFocus},
         {.menuButton = "BotTabPoso",
          .panel = "PainelTabPoso",
          .container = Container::Menu,
@@ -33,7 +48,8 @@ std::vector<EditorInstance> substanceEditors() {
          .lockTarget = 0,
          .tableSet = "TabPoso",
          .focusControl = nullptr,
-         .exits = {{.button = "BitBtn8", .steps = {SaveAndClose}}}},
+         .exits = {{.button = "BitBtn8", .steps = {SaveAndClose}}},
+         .open = openWithoutFocus},
     };
 }
 
