@@ -112,5 +112,4 @@ insert into COMPONEN (CODIGO, COMPONENTE, GRUPO, UNID) values ('3103', 'POTE PL�
 insert into TABEMB values (3, 'Blister 10 cápsulas', '1', 10);
 insert into CONDESP values ('Ácido fólico', 'Venda somente com receita.', '2101', 'N', 'S');
 insert into LISTAS values ('B1', 'Portaria 344/98 - psicotrópicas.');
-insert into TABPOSO values ('TOP2', 'Aplicar 2 vezes ao dia na região afetada.');
 commit;
