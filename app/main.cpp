@@ -1,5 +1,6 @@
 #include "app/exception_handler.h"
 #include "app/main_window.h"
+#include "app/walk_log.h"
 #include "crash/capture/reporting_application.h"
 #include "data/data_module.h"
 #include "editors/dosage/table_editors.h"
@@ -33,6 +34,10 @@ int main(int argc, char* argv[]) {
 
     // The data module reads the configuration and prepares the connection; an error
     // there skips the rest of its creation step, and the program goes on starting.
+    // QUELVORA_WALK_LOG=file: what a script that drives the program needs to know.
+    if (const QString walkLog = qEnvironmentVariable("QUELVORA_WALK_LOG"); !walkLog.isEmpty())
+        startWalkLog(walkLog);
+
     TDM dataModule;
     protegido([&dataModule] { dataModule.DataModuleCreate(); });
 

@@ -15,6 +15,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -42,6 +44,19 @@ void settle(int milliseconds) {
 int fail(const QString& why) {
     std::fprintf(stderr, "screen-tour: %s\n", qPrintable(why));
     return 1;
+}
+
+// Types `text` into a cell of a grid as a user does, and presses Enter.
+void typeAndEnter(TableEditors& editors, const char* name, int column, const QString& text) {
+    DBGrid* grid = editors.grid(name);
+    grid->setFocus();
+    grid->selectDataColumn(column);
+    grid->edit(grid->currentIndex());
+    auto* cell = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    if (!cell) return;
+    cell->setText(text);
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
+    QApplication::sendEvent(cell, &enter);
 }
 
 const std::vector<Step>& tour() {
@@ -77,6 +92,26 @@ const std::vector<Step>& tour() {
         {.press = "BitBtn36"},
         {.press = "BotUso", .shows = "PainelUso", .picture = "uses.png"},
         {.press = "BitBtn24"},
+        {.press = "bitbtn14", .shows = "PainelTabEmbalagem", .picture = "packaging.png"},
+        {.shows = "PainelOpcoesDeComponentes",
+         .picture = "packaging-options.png",
+         .act = [](TFormTabelas&, TableEditors& editors) { typeAndEnter(editors, "DBGrid8", 1, "frasco"); }},
+        {.press = "BitBtn17"},
+        {.press = "BitBtn13"},
+        {.press = "BotSitEsp", .shows = "PainelSituacoesEspeciais", .picture = "special-situations.png"},
+        {.shows = "PainelPesqComp",
+         .picture = "component-search.png",
+         .act =
+             [](TFormTabelas&, TableEditors& editors) {
+                 DM->CondEsp->Append();
+                 typeAndEnter(editors, "DBGrid6", 0, "vitamina c");
+             }},
+        {.press = "AbandonaPesqComp"},
+        {.press = "BitBtn6"},
+        {.press = "BotListas", .shows = "PainelListas", .picture = "controlled-lists.png"},
+        {.press = "BitBtn5"},
+        {.press = "BotTabPoso", .shows = "PainelTabPoso", .picture = "posology.png"},
+        {.press = "BitBtn8"},
     };
     return steps;
 }
