@@ -8,10 +8,19 @@
 
 #include <QMenu>
 #include <QPushButton>
+#include <QTimer>
 
 TableEditors::TableEditors(TFormTabelas& window) : QObject(&window), window_(window) {
     lock_ = new PasswordLock(editLockDescription(), window.PainelTabelas);
     menus_[lock_->menu->objectName()] = lock_->menu;
+    // A refusal a set shows in its own box is not shown again by the control that posted.
+    for (const auto& set : DM->tableSets())
+        if (auto shows = set->OnPostError)
+            set->OnPostError = [this, shows](TableSet& refused, const TableSetError& error) {
+                shows(refused, error);
+                shownRefusal_ = error.text();
+                QTimer::singleShot(0, this, [this] { shownRefusal_.clear(); });
+            };
     for (const EditorInstance& editor : editorInstances())
         connect(window_.menuButton(editor.menuButton), &QPushButton::clicked, this, [this, &editor] {
             protegido([&] { editor.open ? editor.open(*this, editor) : standardOpen(editor); });
@@ -38,7 +47,14 @@ QMenu* TableEditors::popupMenu(const QString& name) const {
 }
 
 void TableEditors::reportFailure() {
-    tratarExcecao();
+    try {
+        throw;
+    } catch (const TableSetError& error) {
+        if (shownRefusal_.isEmpty() || error.text() != shownRefusal_) tratarExcecao();
+    } catch (...) {
+        tratarExcecao();
+    }
+    shownRefusal_.clear();
 }
 
 void TableEditors::standardOpen(const EditorInstance& editor) {

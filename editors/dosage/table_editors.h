@@ -50,4 +50,5 @@ private:
     PasswordLock* lock_ = nullptr;
     std::map<QString, QFrame*> panels_;
     std::map<QString, QMenu*> menus_;
+    QString shownRefusal_; // until the event that posted has been handled
 };

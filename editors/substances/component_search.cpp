@@ -191,8 +191,8 @@ bool GradeOpComponentesKeyPress(TableEditors& editors, QWidget&, QKeyEvent& key)
 void BitBtn6Click(TableEditors& editors) {
     TableSet& conditions = *DM->CondEsp;
     // A row the set itself refuses (no name) is dropped without a word when the set
-    // closes; a row the database refuses is a failure like any other and keeps the
-    // editor open.
+    // closes; one the database refuses (a name another program has stored meanwhile)
+    // is dropped as well, but the user is told.
     struct RefusalWatch {
         TableSet& set;
         decltype(TableSet::OnPostError) previous = set.OnPostError;
@@ -208,7 +208,7 @@ void BitBtn6Click(TableEditors& editors) {
             if (!editing(conditions)) conditions.Edit();
             conditions.Post();
         } catch (const TableSetError&) {
-            if (!watch.refused) throw;
+            if (!watch.refused) editors.reportFailure();
         }
     }
     conditions.Close();

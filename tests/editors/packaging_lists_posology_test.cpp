@@ -288,3 +288,13 @@ TEST_F(PackagingListsPosology, ListsMemoFollowsTheGridAndItsChangeIsPostedOnTheN
     EXPECT_EQ(scalar("select REGULAMENTACAO from LISTAS where LISTA = 'B1'"), "Nova regra");
     click("BitBtn5");
 }
+
+TEST_F(PackagingListsPosology, NavigatorPostRefusedForTheCodeIsShownOnce) {
+    click("BotTabPoso");
+    auto* navigator = editors->control<QWidget>("DBNavigator2");
+    navigator->findChildren<QPushButton*>().at(2)->click(); // insert
+    MessageBoxAnswerer boxes;
+    navigator->findChildren<QPushButton*>().at(5)->click(); // post
+    QTest::qWait(300);
+    EXPECT_EQ(boxes.texts, QStringList{"Field 'CODIGO' must have a value"});
+}

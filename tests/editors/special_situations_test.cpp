@@ -209,14 +209,32 @@ TEST_F(SpecialSituations, SalvarFecharDropsANamelessRowWithoutAWord) {
     EXPECT_EQ(scalar("select count(*) from CONDESP"), "2");
 }
 
-TEST_F(SpecialSituations, NameStoredMeanwhileByAnotherProgramIsReportedAndKeepsTheEditorOpen) {
+TEST_F(SpecialSituations, NameStoredMeanwhileByAnotherProgramIsReportedAndTheEditorStillCloses) {
     typeNewName("lactose");
-    database.execute("insert into CONDESP (SUBSTANCIA) values ('Lactose')");
+    database.execute("insert into CONDESP (SUBSTANCIA, OBSERVACAO) values ('Lactose', 'da outra')");
     MessageBoxAnswerer boxes;
     click("BitBtn6");
     EXPECT_EQ(boxes.texts.size(), 1) << "the database's refusal is not dropped silently";
-    EXPECT_TRUE(editors->panel("PainelSituacoesEspeciais")->isVisible());
-    EXPECT_FALSE(menuEnabled());
+    EXPECT_FALSE(editors->panel("PainelSituacoesEspeciais")->isVisible());
+    EXPECT_TRUE(menuEnabled());
+    EXPECT_EQ(scalar("select OBSERVACAO from CONDESP where SUBSTANCIA = 'Lactose'"), "da outra");
+
+    // The same from the search panel: its Enter stops at the refusal, Escape gives up.
+    reactivate();
+    click("BotSitEsp");
+    database.execute("insert into CONDESP (SUBSTANCIA) values ('Vitamina C')");
+    typeNewName("vitamina c");
+    ASSERT_TRUE(search()->isVisible());
+    boxes.texts.clear();
+    QTest::keyClick(focus(), Qt::Key_Return);
+    EXPECT_EQ(boxes.texts.size(), 1);
+    EXPECT_TRUE(search()->isVisible());
+    reactivate();
+    click("AbandonaPesqComp");
+    EXPECT_FALSE(search()->isVisible());
+    click("BitBtn6");
+    EXPECT_FALSE(editors->panel("PainelSituacoesEspeciais")->isVisible()) << "never trapped in the editor";
+    EXPECT_EQ(scalar("select count(*) from CONDESP where SUBSTANCIA = 'Vitamina C'"), "1");
 }
 
 TEST_F(SpecialSituations, ChosenNameLongerThanTheColumnIsCutToFortyCharacters) {
