@@ -298,3 +298,53 @@ TEST_F(PackagingListsPosology, NavigatorPostRefusedForTheCodeIsShownOnce) {
     QTest::qWait(300);
     EXPECT_EQ(boxes.texts, QStringList{"Field 'CODIGO' must have a value"});
 }
+
+TEST_F(PackagingListsPosology, DescriptionLookupStartsTheEditOfARowOnlyBrowsed) {
+    click("bitbtn14");
+    packaging = grid("DBGrid8");
+    const QString name = DM->TabEmb->FieldByName("DESCRICAO").AsString();
+    // A cell opened and left without typing changes nothing.
+    packaging->selectDataColumn(1);
+    QTest::keyClick(packaging, Qt::Key_F2);
+    QTest::keyClick(focus(), Qt::Key_Escape);
+    QTest::keyClick(packaging, Qt::Key_Down);
+    QTest::keyClick(packaging, Qt::Key_Up);
+    ASSERT_EQ(DM->TabEmb->State(), TableSetState::Browse);
+    database.execute("update COMPONEN set COMPONENTE = ? where CODIGO = '3001'", {Value(name)});
+    QTest::keyClick(packaging, Qt::Key_Return);
+    EXPECT_FALSE(options()->isVisible());
+    EXPECT_EQ(DM->TabEmb->State(), TableSetState::Edit);
+    EXPECT_EQ(packaging->currentField(), "TAMANHOCAPS");
+}
+
+TEST_F(PackagingListsPosology, WithoutComponentsTheOptionsAreEmptyAndConfirmEmptiesTheDescription) {
+    database.execute("delete from COMPONEN");
+    click("bitbtn14");
+    packaging = grid("DBGrid8");
+    describe("Pote");
+    ASSERT_TRUE(options()->isVisible());
+    EXPECT_EQ(DM->CompNomes->RecordCount(), 0);
+    QTest::keyClick(focus(), Qt::Key_Return);
+    EXPECT_FALSE(options()->isVisible());
+    EXPECT_EQ(description(), "");
+    EXPECT_EQ(packaging->currentField(), "TAMANHOCAPS");
+}
+
+TEST_F(PackagingListsPosology, RowDeletedByAnotherProgramFailsSalvarButCancelarLeaves) {
+    click("bitbtn14");
+    packaging = grid("DBGrid8");
+    const QString code = DM->TabEmb->FieldByName("CODIGO").AsString();
+    packaging->selectDataColumn(3);
+    typeIntoCell(packaging, "7");
+    press(packaging, Qt::Key_Return);
+    database.execute("delete from TABEMB where CODIGO = " + code);
+    MessageBoxAnswerer boxes;
+    click("BitBtn13");
+    EXPECT_EQ(boxes.texts.size(), 1) << boxes.texts.join("|").toStdString();
+    EXPECT_TRUE(editors->panel("PainelTabEmbalagem")->isVisible());
+    reactivate();
+    click("btn1");
+    EXPECT_FALSE(editors->panel("PainelTabEmbalagem")->isVisible());
+    EXPECT_TRUE(menuEnabled());
+    EXPECT_EQ(scalar("select count(*) from TABEMB where CODIGO = " + code), "0");
+}
