@@ -22,6 +22,8 @@ protected:
         if (!widget) return false;
         switch (event->type()) {
         case QEvent::Show:
+            if (widget->windowType() == Qt::ToolTip || widget->windowType() == Qt::Popup)
+                break; // no answer awaited
             if (widget->isWindow() && widget != mainWindow())
                 shownWindow(widget);
             else if (isPanel(widget))
