@@ -1,6 +1,7 @@
 #include "capsule_editors.h"
 
 #include "data/data_module.h"
+#include "key_steps.h"
 #include "table_editors.h"
 
 #include <QApplication>
@@ -22,17 +23,6 @@ void fillDefaultCapsuleRange(TableEditors&) {
     DM->FaixaCap->FieldByName("VOLUME_MIN").setAsDecimal(*Decimal::parse("0.21", 2));
     DM->FaixaCap->FieldByName("VOLUME_MAX").setAsDecimal(*Decimal::parse("0.95", 2));
 }
-
-namespace {
-
-bool enterMovesOn(QWidget& box, QKeyEvent& key) {
-    if (key.key() != Qt::Key_Return && key.key() != Qt::Key_Enter) return false;
-    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
-    QApplication::sendEvent(&box, &tab);
-    return true;
-}
-
-} // namespace
 
 bool DBEditVolMinKeyPress(TableEditors&, QWidget& box, QKeyEvent& key) {
     return enterMovesOn(box, key);

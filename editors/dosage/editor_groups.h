@@ -9,3 +9,5 @@
 // screens of the window join them in this order.
 std::vector<EditorInstance> dosageEditors();
 std::vector<EditorScreen> dosageScreens();
+std::vector<EditorInstance> conversionEditors(); // editors/substances/conversion_editors.cpp
+std::vector<EditorScreen> conversionScreens();

@@ -21,12 +21,15 @@ protected:
     void SetUp() override {
         SuiteFiles::SetUp();
         configuracao() = Configuracao();
+        configure();
         writeFile(driveC() + "/quelvora/SaltaTab.db", "");
         database.pointAt(dataModule.SQLConnection1);
         window = std::make_unique<TFormTabelas>();
         editors = std::make_unique<TableEditors>(*window);
         ASSERT_TRUE(startWindow(*window));
     }
+    // Changes the configuration before the window starts.
+    virtual void configure() {}
     void TearDown() override {
         editors.reset();
         window.reset();
