@@ -11,3 +11,5 @@ std::vector<EditorInstance> dosageEditors();
 std::vector<EditorScreen> dosageScreens();
 std::vector<EditorInstance> conversionEditors(); // editors/substances/conversion_editors.cpp
 std::vector<EditorScreen> conversionScreens();
+std::vector<EditorInstance> excipientEditors(); // editors/substances/excipient_editors.cpp
+std::vector<EditorScreen> excipientScreens();

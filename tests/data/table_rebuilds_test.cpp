@@ -1,6 +1,6 @@
 // The per-milligram conversion table rebuilt from the per-gram one, on the loopback
 // server, with a second connection standing for the other programs of the suite.
-#include "data/conversion_rebuild.h"
+#include "data/table_rebuilds.h"
 #include "data/database_error.h"
 #include "data/statement.h"
 
