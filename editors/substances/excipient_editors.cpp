@@ -21,7 +21,7 @@ const char* const reloadQuestion =
 // keyboard goes back where it was.
 class BusyWindow {
 public:
-    explicit BusyWindow(QWidget& window) : window_(window), focus_(QApplication::focusWidget()) {
+    explicit BusyWindow(QWidget& window) : window_(window), focus_(window.focusWidget()) {
         window_.setEnabled(false);
         QApplication::setOverrideCursor(Qt::WaitCursor);
     }

@@ -95,13 +95,15 @@ TEST_F(ExcipientEditors, ReloadAsksAndRebuildsFromTheExcipientComponents) {
     EXPECT_EQ(excipients(), before);
     EXPECT_EQ(grid("DBGrid1")->model()->rowCount(), 2);
 
+    QWidget* focused = window->focusWidget();
+    ASSERT_NE(focused, nullptr);
     reload(QMessageBox::Yes);
     const QStringList reloaded{"AMIDO|1001|-", "CELULOSE MICROCRISTALINA|1002|-", "TALCO|1003|-"};
     EXPECT_EQ(excipients(), reloaded) << "no priorities, the nameless component left out";
     EXPECT_TRUE(DM->Excipientes->Active());
     EXPECT_EQ(grid("DBGrid1")->model()->rowCount(), 3);
     EXPECT_TRUE(window->isEnabled());
-    EXPECT_EQ(QApplication::focusWidget()->objectName(), "btn_1");
+    EXPECT_EQ(window->focusWidget(), focused) << "the keyboard goes back where it was";
 
     database.execute("delete from COMPONEN where GRUPO = 'EXC'");
     reload(QMessageBox::Yes);
