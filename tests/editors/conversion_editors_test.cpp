@@ -10,9 +10,19 @@ const char* const missingUnitColumn =
     "Favor solicitar ao suporte técnico da Quelvora Sistemas a inclusão o campo UNID VARCHAR(10) nas tabelas "
     "UIxGR e UIxGRAMA antes de continuar.";
 
+// Both conversion tables hold the same two substances, whatever the demo holds.
 class ConversionEditors : public EditorFixture {
 protected:
     void configure() override { configuracao().ModoConversao = mode(); }
+    void SetUp() override {
+        EditorFixture::SetUp();
+        database.execute("delete from UIXGR");
+        database.execute("delete from UIXGRAMA");
+        database.execute("insert into UIXGR values ('VITAMINA A', 3.33, 'UI')");
+        database.execute("insert into UIXGR values ('VITAMINA D3', 40000, 'UI')");
+        database.execute("insert into UIXGRAMA values ('VITAMINA A', 3330, 'UI')");
+        database.execute("insert into UIXGRAMA values ('VITAMINA D3', 40000000, 'UI')");
+    }
     virtual QString mode() const { return ""; }
 
     EditBox* box(const char* name) { return editors->control<EditBox>(name); }
@@ -42,6 +52,7 @@ protected:
     QString mode() const override { return "ui/g"; }
     void SetUp() override {
         ConversionEditors::SetUp();
+        database.execute("delete from COMPONEN where COMPONENTE starting with 'Vitamina'");
         database.execute(
             "insert into COMPONEN (CODIGO, COMPONENTE, GRUPO) values ('9001', 'Vitamina A', 'MP')");
         database.execute(

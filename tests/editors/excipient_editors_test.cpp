@@ -11,8 +11,23 @@ const char* const reloadQuestion =
     "Tem certeza que deseja recarregar a tabela? \nAo recarregar a tabela, todos os dados inclusive a "
     "prioridade do excipiente será apagada.";
 
+// Three excipient components, two of them in EXCIPIEN, one default; whatever the demo
+// holds.
 class ExcipientEditors : public EditorFixture {
 protected:
+    void SetUp() override {
+        EditorFixture::SetUp();
+        for (const char* sql :
+             {"delete from EXCIPIEN", "delete from EXCIPCOR", "delete from COMPONEN where GRUPO = 'EXC'",
+              "insert into COMPONEN (CODIGO, COMPONENTE, GRUPO) values ('1001', 'AMIDO', 'EXC')",
+              "insert into COMPONEN (CODIGO, COMPONENTE, GRUPO) values ('1002', 'CELULOSE MICROCRISTALINA', "
+              "'EXC')",
+              "insert into COMPONEN (CODIGO, COMPONENTE, GRUPO) values ('1003', 'TALCO', 'EXC')",
+              "insert into EXCIPIEN values ('AMIDO', '1001', 1)",
+              "insert into EXCIPIEN values ('CELULOSE MICROCRISTALINA', '1002', 2)",
+              "insert into EXCIPCOR values ('AMIDO', '1001')"})
+            database.execute(sql);
+    }
     QStringList rows(const QString& sql) {
         QStringList found;
         for (const auto& row : database.query(sql))
