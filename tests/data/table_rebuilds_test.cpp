@@ -1,8 +1,8 @@
 // The per-milligram conversion table rebuilt from the per-gram one, on the loopback
 // server, with a second connection standing for the other programs of the suite.
-#include "data/table_rebuilds.h"
 #include "data/database_error.h"
 #include "data/statement.h"
+#include "data/table_rebuilds.h"
 
 #include "tests/support/tcp_relay.h"
 #include "tests/support/test_database.h"
@@ -126,4 +126,33 @@ TEST_F(ConversionRebuild, AConnectionCutInTheMiddleLeavesTheOldTableWhichReaders
     ASSERT_EQ(waitingSeen, 1) << "the rebuild never waited on the held row";
     EXPECT_EQ(seenMeanwhile, before) << "a reader saw a part of the rebuild";
     EXPECT_EQ(perMilligram(), before);
+}
+
+// Two programs closing in gram mode at once: each rebuild sees the other's lock; the one
+// that loses fails as a whole, and the table is the full rebuild either way.
+TEST_F(ConversionRebuild, TwoProgramsRebuildingAtOnceLeaveOneWholeTable) {
+    database.execute(
+        "execute block as declare i integer = 0; begin while (i < 300) do begin "
+        "insert into UIXGRAMA values ('Substancia ' || lpad(:i, 3, '0'), :i * 10, 'UI'); "
+        "insert into UIXGR values ('Antiga ' || lpad(:i, 3, '0'), :i, 'UFC'); i = i + 1; end end");
+    std::atomic<int> succeeded = 0, failed = 0;
+    auto rebuild = [&] {
+        Connection own;
+        own.open(database.settings());
+        try {
+            rebuildPerMilligramTable(own);
+            ++succeeded;
+        } catch (const DatabaseError&) {
+            ++failed;
+        }
+    };
+    std::thread first(rebuild), second(rebuild);
+    first.join();
+    second.join();
+    EXPECT_GE(succeeded, 1);
+    EXPECT_EQ(succeeded + failed, 2);
+    const QStringList rows = perMilligram();
+    ASSERT_EQ(rows.size(), 300);
+    EXPECT_EQ(rows.front(), "Substancia 000|UI|0.00");
+    EXPECT_EQ(rows.back(), "Substancia 299|UI|2.99");
 }

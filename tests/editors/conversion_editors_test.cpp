@@ -144,6 +144,18 @@ TEST_F(GramMode, AnUnknownNameOpensTheRawMaterialsAtTheNearestName) {
     EXPECT_FALSE(list->isVisible());
     EXPECT_FALSE(DM->CompNomes->Active());
 
+    // Names longer than the column, or with letters the database's code page lacks,
+    // are names like others: not found.
+    for (const QString& odd : {QString(71, 'x'), QString::fromUtf8("Vitamina \u2713 \U0001F600")}) {
+        MessageBoxAnswerer boxes;
+        box("EditComponente")->setFocus();
+        box("EditComponente")->setText(odd);
+        key(Qt::Key_Return);
+        EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join('\n').toStdString();
+        EXPECT_TRUE(list->isVisible());
+        key(Qt::Key_Escape);
+    }
+
     // An excipient's exact name is no raw material, but the check takes any component.
     box("EditComponente")->setFocus();
     box("EditComponente")->setText("ZINCO");
