@@ -40,7 +40,7 @@ struct EditorInstance {
     const char* lock = "PainelSenha";
 };
 
-// The editors of the dosage-form and unit tables; the editors of the other tables add
-// their rows here.
+// Every editor of the table menu, joined from the rows of each group of editors
+// (editor_groups.h).
 const std::vector<EditorInstance>& editorInstances();
 const EditorInstance* editorWithPanel(const char* panel);
