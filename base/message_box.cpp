@@ -13,6 +13,15 @@ void mostraMensagem(const QString& text) {
     execAndGiveActivationBack(box);
 }
 
+bool confirmaAviso(const QString& text) {
+    QString shown = text;
+    shown.replace("\r\n", "\n").replace('\r', '\n');
+    QMessageBox box(QMessageBox::Warning, QApplication::applicationName(), shown,
+                    QMessageBox::Yes | QMessageBox::No, QApplication::activeWindow());
+    box.setObjectName("AvisoBox");
+    return execAndGiveActivationBack(box) == QMessageBox::Yes;
+}
+
 int execAndGiveActivationBack(QDialog& box) {
     const QPointer<QWidget> previous = QApplication::activeWindow();
     const int answer = box.exec();

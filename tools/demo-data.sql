@@ -94,6 +94,21 @@ insert into LISTAS values ('C1', 'Portaria 344/98 - outras substâncias de contr
 insert into TABPOSO values ('001', 'Tomar 1 cápsula ao dia.');
 insert into TABPOSO values ('002', 'Tomar 1 cápsula a cada 12 horas.');
 
+-- Conversions and excipients
+insert into UIXGR values ('Vitamina E', 1.00, 'UI');
+insert into UIXGR values ('Lactobacillus acidophilus', 10000000.00, 'UFC');
+insert into UIXGRAMA values ('Vitamina E', 1000.00, 'UI');
+insert into UIXGRAMA values ('Lactobacillus acidophilus', 10000000000.00, 'UFC');
+insert into COMPONEN (CODIGO, COMPONENTE, GRUPO, UNID, CUSTOUNITUS, QDEESTOQUE)
+  values ('4001', 'Vitamina E', 'MP', 'UI', 0.00000200, 500000);
+insert into COMPONEN (CODIGO, COMPONENTE, GRUPO, UNID, CUSTOUNITUS, QDEESTOQUE)
+  values ('4002', 'Lactobacillus acidophilus', 'MP', 'UFC', 0.00000001, 90000000000);
+insert into COMPONEN (CODIGO, COMPONENTE, GRUPO, UNID, CUSTOUNITUS, QDEESTOQUE)
+  values ('4003', 'ESTEARATO DE MAGNÉSIO', 'EXC', 'g', 0.04000000, 300);
+insert into COMPONEN (CODIGO, COMPONENTE, GRUPO, UNID, CUSTOUNITUS, QDEESTOQUE)
+  values ('4004', 'LACTOSE', 'EXC', 'g', 0.01100000, 2000);
+insert into EXCIPIEN values ('TALCO', '1003', 3);
+
 commit;
 
 /* Component search, packaging, special situations, lists and posology: names with

@@ -92,6 +92,31 @@ const std::vector<Step>& tour() {
         {.press = "BitBtn36"},
         {.press = "BotUso", .shows = "PainelUso", .picture = "uses.png"},
         {.press = "BitBtn24"},
+        // The caption the configuration's conversion mode gives picks the editor.
+        {.press = "BotUIXGR", .shows = "PainelUIXGR", .picture = "conversion-mg.png"},
+        {.press = "BitBtn3"},
+        {.press = "BotUIXGR",
+         .shows = "PainelUIporGRAMA",
+         .picture = "conversion-g.png",
+         .act = [](TFormTabelas& window, TableEditors&) { window.BotUIXGR->setText("Conversão para g"); }},
+        {.press = "BitBtn21", .shows = "PainelIncluir", .picture = "conversion-include.png"},
+        {.shows = "DBGrid9",
+         .picture = "conversion-name-list.png",
+         .act =
+             [](TFormTabelas&, TableEditors& editors) {
+                 editors.control<QLineEdit>("EditComponente")->setText("Vitamina B");
+                 editors.control<QLineEdit>("EditUnid")->setFocus(); // leaving the box checks the name
+             }},
+        {.press = "BitBtn23"},
+        {.shows = "PainelSenha2",
+         .picture = "conversion-lock.png",
+         .act = [](TFormTabelas&, TableEditors& editors) { editors.conversionLock()->editTable(); }},
+        {.act = [](TFormTabelas&, TableEditors& editors) { editors.conversionLock()->panel->hide(); }},
+        {.press = "BitBtn20"},
+        {.press = "BotExcipien", .shows = "PainelTabExcipientes", .picture = "excipients.png"},
+        {.press = "BitBtn1"},
+        {.press = "BotExcipcorr", .shows = "PainelExcipC", .picture = "default-excipient.png"},
+        {.press = "BitBtn2"},
         {.press = "bitbtn14", .shows = "PainelTabEmbalagem", .picture = "packaging.png"},
         {.shows = "PainelOpcoesDeComponentes",
          .picture = "packaging-options.png",

@@ -1,6 +1,7 @@
 #include "capsule_editors.h"
 
 #include "data/data_module.h"
+#include "key_steps.h"
 #include "table_editors.h"
 
 #include <QApplication>
@@ -21,13 +22,6 @@ void BitBtn19Click(TableEditors& editors) {
 void fillDefaultCapsuleRange(TableEditors&) {
     DM->FaixaCap->FieldByName("VOLUME_MIN").setAsDecimal(*Decimal::parse("0.21", 2));
     DM->FaixaCap->FieldByName("VOLUME_MAX").setAsDecimal(*Decimal::parse("0.95", 2));
-}
-
-bool enterMovesOn(QWidget& box, QKeyEvent& key) {
-    if (key.key() != Qt::Key_Return && key.key() != Qt::Key_Enter) return false;
-    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
-    QApplication::sendEvent(&box, &tab);
-    return true;
 }
 
 bool DBEditVolMinKeyPress(TableEditors&, QWidget& box, QKeyEvent& key) {

@@ -16,8 +16,5 @@ void fillDefaultCapsuleRange(TableEditors& editors);
 bool DBEditVolMinKeyPress(TableEditors& editors, QWidget& box, QKeyEvent& key);
 bool DBEditVolMaxKeyPress(TableEditors& editors, QWidget& box, QKeyEvent& key);
 
-// Enter in a box is taken and moves the focus on as Tab does.
-bool enterMovesOn(QWidget& box, QKeyEvent& key);
-
 // The colours grid writes every letter typed into it in lower case.
 void DBGrid5KeyPress(QChar& character);

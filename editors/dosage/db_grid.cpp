@@ -90,6 +90,12 @@ public:
         return box;
     }
 
+    // A key that opens a pick list's cell replaces its text, as in any other cell.
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+        QStyledItemDelegate::setEditorData(editor, index);
+        if (auto* box = qobject_cast<QComboBox*>(editor)) box->lineEdit()->selectAll();
+    }
+
 protected:
     bool eventFilter(QObject* object, QEvent* event) override {
         auto* editor = qobject_cast<QWidget*>(object);

@@ -9,5 +9,9 @@
 // screens of the window join them in this order.
 std::vector<EditorInstance> dosageEditors();
 std::vector<EditorScreen> dosageScreens();
-std::vector<EditorInstance> substanceEditors();
+std::vector<EditorInstance> conversionEditors(); // editors/substances/conversion_editors.cpp
+std::vector<EditorScreen> conversionScreens();
+std::vector<EditorInstance> excipientEditors(); // editors/substances/excipient_editors.cpp
+std::vector<EditorScreen> excipientScreens();
+std::vector<EditorInstance> substanceEditors(); // editors/substances/substance_editors.cpp
 std::vector<EditorScreen> substanceScreens();

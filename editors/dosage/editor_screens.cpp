@@ -237,7 +237,7 @@ const std::vector<EditorScreen>& editorScreens() {
     // Built once: the built controls hold on to their descriptions.
     static const std::vector<EditorScreen> screens = [] {
         std::vector<EditorScreen> all;
-        for (auto group : {dosageScreens, substanceScreens})
+        for (auto group : {dosageScreens, conversionScreens, excipientScreens, substanceScreens})
             for (EditorScreen& screen : group())
                 all.push_back(std::move(screen));
         return all;

@@ -23,6 +23,7 @@ enum class ControlKind {
     Frame,      // a bevelled frame around other controls
     ChildPanel, // shown over the editor by a handler; the controls naming it as parent lie in it
     Navigator,  // a bar of buttons over a table set
+    EditBox,    // a text box bound to nothing, read and written by its handlers
 };
 
 struct TextLooks {
@@ -62,8 +63,9 @@ struct ControlDescription {
     const char* field = nullptr;
     int maxLength = 0; // memo boxes
     const char* popupMenu = nullptr;
-    QColor background = {}; // child panels; invalid: the panel's button face
+    QColor background = {}; // child panels and labels; invalid: the parent's
     bool border = true;     // child panels
+    bool hidden = false;    // until a handler shows it
     // Grids.
     std::vector<GridColumn> columns = {}; // empty: every column of the table set
     std::vector<EnterStep> enterSteps = {};

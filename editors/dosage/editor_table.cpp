@@ -100,7 +100,7 @@ const std::vector<EditorInstance>& editorInstances() {
     // Built once: the panels' handlers hold on to their rows.
     static const std::vector<EditorInstance> editors = [] {
         std::vector<EditorInstance> all;
-        for (auto group : {dosageEditors, substanceEditors})
+        for (auto group : {dosageEditors, conversionEditors, excipientEditors, substanceEditors})
             for (EditorInstance& editor : group())
                 all.push_back(std::move(editor));
         return all;

@@ -7,7 +7,8 @@ class TableEditors;
 struct EditorInstance;
 
 // What an exit button does, step by step; Custom runs the exit's own handler.
-enum class ExitStep { SaveAndClose, LeaveOpen, CancelAndClose, Relock, Custom };
+// PostAndClose posts and closes the set without leaving, for steps that follow it.
+enum class ExitStep { SaveAndClose, PostAndClose, LeaveOpen, CancelAndClose, Relock, Custom };
 
 enum class Container { Menu, Window };
 
@@ -35,9 +36,11 @@ struct EditorInstance {
     OpenHandler open = nullptr;
     // Fills the row that the standard open adds to an empty table set.
     EditorHandler fillNewRow = nullptr;
+    // The password panel of the lock that guards the editor's grid.
+    const char* lock = "PainelSenha";
 };
 
-// The editors of the dosage-form and unit tables; the editors of the other tables add
-// their rows here.
+// Every editor of the table menu, joined from the rows of each group of editors
+// (editor_groups.h).
 const std::vector<EditorInstance>& editorInstances();
 const EditorInstance* editorWithPanel(const char* panel);

@@ -3,14 +3,14 @@
 #include "data/data_module.h"
 #include "db_grid.h"
 #include "editors/substances/component_search.h"
+#include "key_steps.h"
 #include "table_editors.h"
 
 #include <QKeyEvent>
 
 bool DBGrid8KeyPress(TableEditors& editors, QWidget& control, QKeyEvent& key) {
     auto& grid = static_cast<DBGrid&>(control);
-    if ((key.key() != Qt::Key_Return && key.key() != Qt::Key_Enter) || grid.currentField() != "DESCRICAO")
-        return false; // the grid's Enter steps
+    if (!isEnter(key) || grid.currentField() != "DESCRICAO") return false; // the grid's Enter steps
     TableSet& packaging = *DM->TabEmb;
     if (packaging.State() != TableSetState::Edit && packaging.State() != TableSetState::Insert)
         packaging.Edit();

@@ -44,6 +44,23 @@ const LockDescription& editLockDescription() {
     return lock;
 }
 
+const LockDescription& conversionLockDescription() {
+    static const LockDescription lock = {
+        .panel = "PainelSenha2",
+        .field = "Senha2",
+        .menu = "PopupMenu2",
+        .editItem = "Editartabela2",
+        .logoffItem = "Logoff2",
+        .bounds = {192, 161, 409, 149},
+        .password = "QVT507318",
+        .secondCode = "9386",
+        .repaintedOnRefusal = "DBGrid3",
+        .grids = {{2, "DBGrid3"}, {2, "DBGrid4"}},
+        .overWindow = true,
+    };
+    return lock;
+}
+
 PasswordLock::PasswordLock(const LockDescription& description, QWidget* container)
     : QObject(container), description_(description) {
     panel = new QFrame(container);

@@ -27,10 +27,13 @@ struct LockDescription {
     const char* secondCode = nullptr;               // compared exactly as typed
     const char* repaintedOnRefusal;                 // takes its panel's colour again on a refused code
     std::vector<std::pair<int, const char*>> grids; // target and grid, in the order Logoff goes
+    bool overWindow = false; // its panel lies over the whole window rather than the table menu
 };
 
 // The edit lock of the five fixed tables.
 const LockDescription& editLockDescription();
+// The lock of the two conversion tables, which takes a second code.
+const LockDescription& conversionLockDescription();
 
 // A lock of grids: they stay read-only, in the colour of the panel behind them, until
 // the lock's code is typed into its password panel while their target is the lock's.

@@ -9,6 +9,7 @@
 #include "db_grid.h"
 #include "db_memo.h"
 #include "db_navigator.h"
+#include "edit_box.h"
 #include "editor_screens.h"
 #include "jpeg_reader.h"
 #include "popup_menus.h"
@@ -121,6 +122,10 @@ QFrame* TableEditors::buildScreen(const EditorScreen& screen, const EditorInstan
             auto* label = new QLabel(QString::fromUtf8(described.text), parent);
             label->setAlignment(described.alignment);
             label->setFont(fontOf(described.looks, false));
+            if (described.background.isValid()) {
+                label->setAutoFillBackground(true);
+                setPaletteColor(label, QPalette::Window, described.background);
+            }
             control = label;
             break;
         }
@@ -149,7 +154,8 @@ QFrame* TableEditors::buildScreen(const EditorScreen& screen, const EditorInstan
             if (described.typedCharacter) grid->typedCharacter = described.typedCharacter;
             if (ColumnExitHandler exit = described.colExit)
                 grid->colExit = [grid, exit](const QString& field) { exit(*grid, field); };
-            if (int target = lock_->targetOf(described.name)) lock_->setGrid(target, grid);
+            for (PasswordLock* lock : locks_)
+                if (int target = lock->targetOf(described.name)) lock->setGrid(target, grid);
             if (described.grid.readOnly) PasswordLock::lock(grid);
             control = grid;
             break;
@@ -174,6 +180,18 @@ QFrame* TableEditors::buildScreen(const EditorScreen& screen, const EditorInstan
                 items << QString::fromUtf8(item);
             box->addItems(items);
             box->bind(source, described.field);
+            box->setFont(fontOf(described.looks, false));
+            control = box;
+            break;
+        }
+        case ControlKind::EditBox: {
+            auto* box = new EditBox(parent);
+            box->setObjectName(described.name);
+            hookKeys(box, described.keyPress, *this);
+            if (ControlHandler enter = described.enter)
+                box->entered = [this, enter] { protegido([&] { enter(*this); }); };
+            if (ControlHandler exit = described.exit)
+                box->left = [this, exit] { protegido([&] { exit(*this); }); };
             box->setFont(fontOf(described.looks, false));
             control = box;
             break;
@@ -221,8 +239,10 @@ QFrame* TableEditors::buildScreen(const EditorScreen& screen, const EditorInstan
         control->setGeometry(described.bounds);
         paintText(control, described.looks);
         PopupMenus::attach(control, described.popupMenu);
+        if (described.hidden) control->hide();
         if (described.color.isValid()) setPaletteColor(control, QPalette::Base, described.color);
-        if (described.enter || described.exit)
+        // Edit boxes run their own focus handlers.
+        if ((described.enter || described.exit) && described.kind != ControlKind::EditBox)
             new FocusHandlers(control, *this, described.enter, described.exit);
     }
     for (const EditorInstance::Exit& exit : editor.exits)
@@ -233,6 +253,7 @@ QFrame* TableEditors::buildScreen(const EditorScreen& screen, const EditorInstan
         onResize(container, panel, [panel, container] { panel->setGeometry(container->rect()); });
     if (ControlHandler resize = screen.resize) onResize(panel, this, [this, resize] { resize(*this); });
     new PopupMenus(panel, [this](const QString& name) { return popupMenu(name); });
-    lock_->panel->raise();
+    for (PasswordLock* lock : locks_)
+        lock->panel->raise();
     return panel;
 }

@@ -4,15 +4,20 @@
 #include "app/main_window.h"
 #include "data/data_module.h"
 #include "editor_screens.h"
+#include "editors/substances/conversion_editors.h"
 #include "post_refusals.h"
 
 #include <QMenu>
 #include <QPushButton>
 #include <QTimer>
+#include <set>
 
 TableEditors::TableEditors(TFormTabelas& window) : QObject(&window), window_(window) {
-    lock_ = new PasswordLock(editLockDescription(), window.PainelTabelas);
-    menus_[lock_->menu->objectName()] = lock_->menu;
+    for (const LockDescription* description : {&editLockDescription(), &conversionLockDescription()}) {
+        QWidget* container = description->overWindow ? static_cast<QWidget*>(&window) : window.PainelTabelas;
+        locks_.push_back(new PasswordLock(*description, container));
+        menus_[locks_.back()->menu->objectName()] = locks_.back()->menu;
+    }
     // A refusal a set shows in its own box is not shown again by the control that posted.
     for (const auto& set : DM->tableSets())
         if (auto shows = set->OnPostError)
@@ -21,10 +26,21 @@ TableEditors::TableEditors(TFormTabelas& window) : QObject(&window), window_(win
                 shownRefusal_ = error.text();
                 QTimer::singleShot(0, this, [this] { shownRefusal_.clear(); });
             };
-    for (const EditorInstance& editor : editorInstances())
+    std::set<QString> connected;
+    for (const EditorInstance& editor : editorInstances()) {
+        // Editors that share a button share its opening, which picks one of them.
+        if (!connected.insert(editor.menuButton).second) continue;
         connect(window_.menuButton(editor.menuButton), &QPushButton::clicked, this, [this, &editor] {
             protegido([&] { editor.open ? editor.open(*this, editor) : standardOpen(editor); });
         });
+    }
+    window.CarregaTabelaUIxGR = CarregaTabelaUIxGR;
+}
+
+PasswordLock* TableEditors::lockWithPanel(const QString& panel) const {
+    for (PasswordLock* lock : locks_)
+        if (lock->panel->objectName() == panel) return lock;
+    return nullptr;
 }
 
 QFrame* TableEditors::panel(const QString& name) {
@@ -58,12 +74,23 @@ void TableEditors::reportFailure() {
 }
 
 void TableEditors::standardOpen(const EditorInstance& editor) {
+    showPanel(editor);
+    if (editor.lockTarget > 0) lockWithPanel(editor.lock)->setLockTarget(editor.lockTarget);
+    startEditing(editor);
+}
+
+QFrame* TableEditors::showPanel(const EditorInstance& editor) {
     QFrame* shown = panel(editor.panel);
     if (!editor.fills) shown->setGeometry(editor.bounds);
     shown->show();
     shown->raise();
-    lock_->panel->raise();
-    if (editor.lockTarget > 0) lock_->setLockTarget(editor.lockTarget);
+    for (PasswordLock* lock : locks_)
+        lock->panel->raise();
+    return shown;
+}
+
+void TableEditors::startEditing(const EditorInstance& editor) {
+    QFrame* shown = panel(editor.panel);
     TableSet& set = *DM->tableSet(editor.tableSet);
     set.Open();
     if (set.RecordCount() > 0) {
@@ -97,10 +124,11 @@ void TableEditors::runSteps(const EditorInstance& editor, const EditorInstance::
     for (ExitStep step : exit.steps) {
         switch (step) {
         case ExitStep::SaveAndClose:
+        case ExitStep::PostAndClose:
             if (set.State() != TableSetState::Edit && set.State() != TableSetState::Insert) set.Edit();
             set.Post();
             set.Close();
-            leave();
+            if (step == ExitStep::SaveAndClose) leave();
             break;
         case ExitStep::LeaveOpen:
             leave();
@@ -111,7 +139,7 @@ void TableEditors::runSteps(const EditorInstance& editor, const EditorInstance::
             leave();
             break;
         case ExitStep::Relock:
-            lock_->logoff();
+            lockWithPanel(editor.lock)->logoff();
             break;
         case ExitStep::Custom:
             if (exit.custom) exit.custom(*this);

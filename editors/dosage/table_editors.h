@@ -8,6 +8,7 @@
 #include <QFrame>
 #include <QObject>
 #include <map>
+#include <vector>
 
 class QMenu;
 class TFormTabelas;
@@ -23,7 +24,9 @@ public:
     explicit TableEditors(TFormTabelas& window);
 
     TFormTabelas& window() const { return window_; }
-    PasswordLock* editLock() const { return lock_; }
+    PasswordLock* editLock() const { return locks_.front(); }
+    PasswordLock* conversionLock() const { return lockWithPanel("PainelSenha2"); }
+    PasswordLock* lockWithPanel(const QString& panel) const;
     // An editor's panel, built on first use, and the controls in it.
     QFrame* panel(const QString& name);
     DBGrid* grid(const QString& name) { return control<DBGrid>(name); }
@@ -34,6 +37,10 @@ public:
     QMenu* popupMenu(const QString& name) const;
 
     void standardOpen(const EditorInstance& editor);
+    // The parts of the standard open: the panel shown over the others, and the set
+    // opened with a row in edit, the focus given and the table menu disabled.
+    QFrame* showPanel(const EditorInstance& editor);
+    void startEditing(const EditorInstance& editor);
     void runExitSteps(const EditorInstance& editor, const EditorInstance::Exit& exit);
 
     void reportFailure() override;
@@ -47,7 +54,7 @@ private:
     void runSteps(const EditorInstance& editor, const EditorInstance::Exit& exit, TableSet& set);
 
     TFormTabelas& window_;
-    PasswordLock* lock_ = nullptr;
+    std::vector<PasswordLock*> locks_; // the edit lock first
     std::map<QString, QFrame*> panels_;
     std::map<QString, QMenu*> menus_;
     QString shownRefusal_; // until the event that posted has been handled

@@ -4,16 +4,13 @@
 #include "base/ascii_case.h"
 #include "data/data_module.h"
 #include "editors/dosage/db_grid.h"
+#include "editors/dosage/key_steps.h"
 #include "editors/dosage/table_editors.h"
 
 #include <QKeyEvent>
 #include <QPushButton>
 
 namespace {
-
-bool isEnter(const QKeyEvent& key) {
-    return key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter;
-}
 
 bool editing(const TableSet& set) {
     return set.State() == TableSetState::Edit || set.State() == TableSetState::Insert;

@@ -1,7 +1,7 @@
 #include "posology_rules.h"
 
 #include "app/looks.h"
-#include "editors/dosage/capsule_editors.h"
+#include "editors/dosage/key_steps.h"
 #include "editors/dosage/table_editors.h"
 
 #include <QApplication>

@@ -21,12 +21,15 @@ protected:
     void SetUp() override {
         SuiteFiles::SetUp();
         configuracao() = Configuracao();
+        configure();
         writeFile(driveC() + "/quelvora/SaltaTab.db", "");
         database.pointAt(dataModule.SQLConnection1);
         window = std::make_unique<TFormTabelas>();
         editors = std::make_unique<TableEditors>(*window);
         ASSERT_TRUE(startWindow(*window));
     }
+    // Changes the configuration before the window starts.
+    virtual void configure() {}
     void TearDown() override {
         editors.reset();
         window.reset();
@@ -62,11 +65,20 @@ protected:
         QWidget* target = QApplication::focusWidget();
         QTest::keyClick(target && grid->isAncestorOf(target) ? target : grid, key, modifiers);
     }
-    void unlockWithPassword(const QString& password) {
-        editors->editLock()->editTable();
-        QTest::keyClicks(editors->editLock()->field, password);
-        QTest::keyClick(editors->editLock()->field, Qt::Key_Return);
+    void unlockWithPassword(const QString& password, PasswordLock* lock = nullptr) {
+        if (!lock) lock = editors->editLock();
+        lock->editTable();
+        QTest::keyClicks(lock->field, password);
+        QTest::keyClick(lock->field, Qt::Key_Return);
     }
+    static bool whiteAndEditable(DBGrid* grid) {
+        return !grid->locked() && grid->palette().color(QPalette::Base) == QColor(Qt::white);
+    }
+    static bool inPanelColour(DBGrid* grid) {
+        const QWidget* panel = grid->parentWidget();
+        return grid->palette().color(QPalette::Base) == panel->palette().color(panel->backgroundRole());
+    }
+    static bool lockedInPanelColour(DBGrid* grid) { return grid->locked() && inPanelColour(grid); }
     QString scalar(const QString& sql) { return database.query(sql).at(0).at(0).toText(); }
 
     TestDatabase database{TestDatabase::Rows::Demo};

@@ -8,15 +8,6 @@ namespace {
 
 class UnitsEditors : public EditorFixture {};
 
-bool whiteAndEditable(DBGrid* grid) {
-    return !grid->locked() && grid->palette().color(QPalette::Base) == QColor(Qt::white);
-}
-bool lockedInPanelColour(DBGrid* grid) {
-    const QWidget* panel = grid->parentWidget();
-    return grid->locked() &&
-           grid->palette().color(QPalette::Base) == panel->palette().color(panel->backgroundRole());
-}
-
 } // namespace
 
 TEST_F(UnitsEditors, OpenFromTheMenuAndLeaveAsTheirRowsSay) {
