@@ -67,6 +67,17 @@ QString chosenName() {
     return names.IsEmpty() ? QString() : names.FieldByName("COMPONENTE").AsString();
 }
 
+namespace {
+
+// The name of the list's current row into `field` of the row being edited; a name
+// longer than the field is cut to it.
+void storeChosenName(TableSet& set, const char* field) {
+    if (!editing(set)) set.Edit();
+    set.FieldByName(field).setAsString(chosenName());
+}
+
+} // namespace
+
 bool DBGrid6KeyPress(TableEditors& editors, QWidget& control, QKeyEvent& key) {
     if (!isEnter(key)) return false;
     auto& grid = static_cast<DBGrid&>(control);
@@ -119,10 +130,8 @@ void AbrePesquisaComponente(TableEditors& editors, const QString& nome) {
 void AceitaCompClick(TableEditors& editors) {
     auto* search = editors.control<QFrame>("PainelPesqComp");
     if (search->property("tag").toInt() == 1) {
-        TableSet& conditions = *DM->CondEsp;
-        if (!editing(conditions)) conditions.Edit();
-        conditions.FieldByName("SUBSTANCIA").setAsString(chosenName());
-        conditions.Post(); // a refusal ends here, with the panel still shown
+        storeChosenName(*DM->CondEsp, "SUBSTANCIA");
+        DM->CondEsp->Post(); // a refusal ends here, with the panel still shown
     }
     hideSearch(editors, search);
     DM->CompNomes->Close();
@@ -164,9 +173,7 @@ void AbreOpcoesDeComponentes(TableEditors& editors, const QString& descricao) {
 void BitBtn16Click(TableEditors& editors) {
     auto* options = editors.control<QFrame>("PainelOpcoesDeComponentes");
     if (options->property("tag").toInt() == 1) {
-        TableSet& packaging = *DM->TabEmb;
-        if (!editing(packaging)) packaging.Edit();
-        packaging.FieldByName("DESCRICAO").setAsString(chosenName());
+        storeChosenName(*DM->TabEmb, "DESCRICAO"); // posted by the packaging editor
     }
     DM->CompNomes->Close();
     hideSearch(editors, options);
