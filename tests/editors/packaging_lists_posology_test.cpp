@@ -210,6 +210,9 @@ TEST_F(PackagingListsPosology, EmptyTablesAddARowThatLeavingAtOnceRefusesOnTheKe
     const Case cases[] = {
         {"BotListas", "PainelListas", "BitBtn5", "LISTAS", "Field 'LISTA' must have a value"},
         {"BotTabPoso", "PainelTabPoso", "BitBtn8", "TABPOSO", "Field 'CODIGO' must have a value"},
+        // Without a box of its own, the packaging set's refusal reaches the program's
+        // error handling.
+        {"bitbtn14", "PainelTabEmbalagem", "BitBtn13", "TABEMB", "Field 'CODIGO' must have a value"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.panel);
@@ -221,7 +224,7 @@ TEST_F(PackagingListsPosology, EmptyTablesAddARowThatLeavingAtOnceRefusesOnTheKe
         EXPECT_TRUE(editors->panel(c.panel)->isVisible());
         EXPECT_FALSE(menuEnabled());
         reactivate();
-        DM->tableSet(c.table == QString("LISTAS") ? "Listas" : "TabPoso")->Close();
+        DM->tableSet(editorWithPanel(c.panel)->tableSet)->Close();
         editors->panel(c.panel)->hide();
         window->HabilitaMenu();
     }
