@@ -250,3 +250,13 @@ TEST_F(SpecialSituations, ChosenNameLongerThanTheColumnIsCutToFortyCharacters) {
             .toText(),
         "1");
 }
+
+TEST_F(SpecialSituations, EnterElsewhereInTheSearchPanelPressesItsDefaultButton) {
+    typeNewName("zinco");
+    ASSERT_TRUE(search()->isVisible());
+    EXPECT_TRUE(editors->control<QPushButton>("AceitaComp")->isDefault());
+    search()->setFocus(); // the panel itself, which takes no key
+    QTest::keyClick(search(), Qt::Key_Return);
+    EXPECT_FALSE(search()->isVisible());
+    EXPECT_EQ(scalar("select count(*) from CONDESP where SUBSTANCIA = 'Zinco quelato'"), "1");
+}
