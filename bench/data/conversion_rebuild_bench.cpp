@@ -3,6 +3,7 @@
 // Prints the best times and their ratio.
 //
 //   build/bin/conversion_rebuild_bench [runs]
+#include "bench_timing.h"
 #include "data/data_module.h"
 #include "data/table_rebuilds.h"
 #include "raw_client.h"
@@ -16,14 +17,6 @@
 #include <vector>
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double millisecondsOf(const std::function<void()>& work) {
-    const auto start = Clock::now();
-    work();
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
 
 struct PerGramRow {
     QByteArray name, unit;
@@ -124,9 +117,7 @@ int rawRebuild(RawClient& raw) {
 
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
-    const int runs = argc > 1 ? std::max(3, atoi(argv[1])) : 15;
-    if (qEnvironmentVariableIsEmpty("QUELVORA_TEST_SOURCE"))
-        qputenv("QUELVORA_TEST_SOURCE", QUELVORA_SOURCE_DIR);
+    const int runs = benchRuns(argc, argv);
 
     TestDatabase database;
     database.execute("execute block as declare i integer = 0; begin "
@@ -147,10 +138,9 @@ int main(int argc, char** argv) {
             if (rebuildPerMilligramTable(ours) != 1000) std::exit(1);
         }));
     }
-    const double best = *std::min_element(oursTimes.begin(), oursTimes.end());
-    const double bestRaw = *std::min_element(rawTimes.begin(), rawTimes.end());
+    const double bestOurs = best(oursTimes), bestRaw = best(rawTimes);
     std::printf("%d runs each, best run in milliseconds\n", runs);
     std::printf("%-46s ours %7.2f  raw %7.2f  ratio %.2f\n", "rebuild of UIXGR from 1,000 UIXGRAMA rows",
-                best, bestRaw, best / bestRaw);
+                bestOurs, bestRaw, bestOurs / bestRaw);
     return 0;
 }

@@ -4,6 +4,7 @@
 //
 //   build-data/bin/table_set_bench [runs]
 #include "base/cp1252.h"
+#include "bench_timing.h"
 #include "data/data_module.h"
 #include "raw_client.h"
 #include "tests/support/test_database.h"
@@ -15,28 +16,9 @@
 #include <functional>
 #include <vector>
 
-namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double millisecondsOf(const std::function<void()>& work) {
-    const auto start = Clock::now();
-    work();
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-// The best run: the machine is shared, and interference only ever adds time.
-double best(const std::vector<double>& values) {
-    return *std::min_element(values.begin(), values.end());
-}
-
-} // namespace
-
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
-    const int runs = argc > 1 ? std::max(3, atoi(argv[1])) : 15;
-    if (qEnvironmentVariableIsEmpty("QUELVORA_TEST_SOURCE"))
-        qputenv("QUELVORA_TEST_SOURCE", QUELVORA_SOURCE_DIR);
+    const int runs = benchRuns(argc, argv);
 
     TestDatabase database;
     database.execute(

@@ -4,6 +4,7 @@
 #include <QAbstractItemView>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPointer>
 
 namespace {
 
@@ -135,8 +136,16 @@ TEST_F(ExcipientEditors, TheWindowTakesNoInputWhileTheReloadRunsAndAFailureKeeps
     bool enabledMeanwhile = false;
     QTimer clicker;
     clicker.setInterval(0);
+    // From the moment the question is gone, its own loop included, to the end of the
+    // reload.
+    QPointer<QMessageBox> question;
+    bool asked = false;
     QObject::connect(&clicker, &QTimer::timeout, [&] {
-        if (QApplication::activeModalWidget()) return;
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            question = box;
+            asked = true;
+        }
+        if (!asked || question) return;
         ++clicksTried;
         enabledMeanwhile |= window->isEnabled();
         QTest::mouseClick(editors->control<QPushButton>("BitBtn1"), Qt::LeftButton);
