@@ -23,22 +23,18 @@ QString fromCp1252(const QByteArray& bytes) {
     return text;
 }
 
+unsigned char cp1252Byte(QChar character) {
+    const char16_t u = character.unicode();
+    if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) return static_cast<unsigned char>(u);
+    for (std::size_t i = 0; i < high.size(); ++i)
+        if (high[i] == u) return static_cast<unsigned char>(0x80 + i);
+    return '?';
+}
+
 QByteArray toCp1252(const QString& text) {
     QByteArray bytes;
     bytes.reserve(text.size());
-    for (QChar ch : text) {
-        const char16_t u = ch.unicode();
-        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
-            bytes.append(static_cast<char>(u));
-            continue;
-        }
-        char mapped = '?';
-        for (std::size_t i = 0; i < high.size(); ++i)
-            if (high[i] == u) {
-                mapped = static_cast<char>(0x80 + i);
-                break;
-            }
-        bytes.append(mapped);
-    }
+    for (QChar ch : text)
+        bytes.append(static_cast<char>(cp1252Byte(ch)));
     return bytes;
 }

@@ -7,3 +7,5 @@
 QString fromCp1252(const QByteArray& bytes);
 // Characters outside the code page become "?".
 QByteArray toCp1252(const QString& text);
+// The byte of one character in the code page; "?" for characters outside it.
+unsigned char cp1252Byte(QChar character);

@@ -2,6 +2,7 @@
 
 #include "base/cp1252.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -182,17 +183,20 @@ namespace {
 // bytes, and compares them with trailing blanks ignored ("A" equals "A "); code points
 // differ from those bytes for the characters of 0x80 to 0x9F ("Œ", "Š", the dashes).
 // Characters outside the code page, which the server never holds, still differ.
-int compareTexts(QString a, QString b) {
-    auto trim = [](QString& text) {
+int compareTexts(const QString& a, const QString& b) {
+    auto length = [](const QString& text) {
         qsizetype end = text.size();
         while (end > 0 && text[end - 1] == ' ')
             --end;
-        text.truncate(end);
+        return end;
     };
-    trim(a);
-    trim(b);
-    int order = toCp1252(a).compare(toCp1252(b));
-    if (order == 0) order = a.compare(b);
+    const qsizetype na = length(a), nb = length(b);
+    for (qsizetype i = 0; i < std::min(na, nb); ++i) {
+        const int x = cp1252Byte(a[i]), y = cp1252Byte(b[i]);
+        if (x != y) return x < y ? -1 : 1;
+    }
+    if (na != nb) return na < nb ? -1 : 1;
+    const int order = QStringView(a).left(na).compare(QStringView(b).left(nb));
     return order < 0 ? -1 : order > 0 ? 1 : 0;
 }
 
