@@ -52,9 +52,18 @@ protected:
     // the cell editor, the rest go to it.
     static void typeIntoCell(DBGrid* grid, const QString& text) {
         grid->setFocus();
-        QTest::keyClicks(grid, text.left(1));
+        typeKeys(grid, text.left(1));
         QWidget* editor = QApplication::focusWidget();
-        if (text.size() > 1) QTest::keyClicks(editor, text.mid(1));
+        if (text.size() > 1) typeKeys(editor, text.mid(1));
+    }
+    // Key by key, letters outside ASCII ("Á", "Œ") included.
+    static void typeKeys(QWidget* target, const QString& text) {
+        for (QChar character : text)
+            if (character.unicode() < 0x80)
+                QTest::keyClicks(target, QString(character));
+            else
+                QTest::sendKeyEvent(QTest::Click, target, Qt::Key_unknown, QString(character),
+                                    Qt::NoModifier);
     }
     static bool cellEditorOpen(DBGrid* grid) {
         QWidget* focus = QApplication::focusWidget();

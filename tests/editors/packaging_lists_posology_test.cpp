@@ -21,12 +21,7 @@ protected:
         auto* cellEditor = qobject_cast<QLineEdit*>(focus());
         ASSERT_NE(cellEditor, nullptr);
         cellEditor->selectAll();
-        for (QChar character : text)
-            if (character.unicode() < 0x80)
-                QTest::keyClicks(cellEditor, QString(character));
-            else
-                QTest::sendKeyEvent(QTest::Click, cellEditor, Qt::Key_unknown, QString(character),
-                                    Qt::NoModifier);
+        typeKeys(cellEditor, text);
         QTest::keyClick(cellEditor, Qt::Key_Return);
     }
     QString serverNearest(const QString& name) {

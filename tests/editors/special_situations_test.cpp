@@ -23,20 +23,8 @@ protected:
     void typeNewName(const QString& name) {
         editors->control<DBNavigator>("DBNavigator1")->button(NavigatorButton::Insert)->click();
         conditions->selectDataColumn(0);
-        if (!name.isEmpty()) typeText(conditions, name);
+        if (!name.isEmpty()) typeIntoCell(conditions, name);
         press(conditions, Qt::Key_Return);
-    }
-    // Typed key by key, letters outside ASCII included; the first key opens the cell editor.
-    static void typeText(DBGrid* grid, const QString& text) {
-        grid->setFocus();
-        for (QChar character : text) {
-            QWidget* target = QApplication::focusWidget();
-            if (character.unicode() < 0x80)
-                QTest::keyClicks(target, QString(character));
-            else
-                QTest::sendKeyEvent(QTest::Click, target, Qt::Key_unknown, QString(character),
-                                    Qt::NoModifier);
-        }
     }
     QString cell(const char* field) { return DM->CondEsp->FieldByName(field).AsString(); }
     // The first name at or after `name` in the order the server gives the statement.
