@@ -32,12 +32,12 @@ int main(int argc, char* argv[]) {
     ReportingApplication app(argc, argv);
     app.setApplicationName("Tabelas");
 
-    // The data module reads the configuration and prepares the connection; an error
-    // there skips the rest of its creation step, and the program goes on starting.
     // QUELVORA_WALK_LOG=file: what a script that drives the program needs to know.
     if (const QString walkLog = qEnvironmentVariable("QUELVORA_WALK_LOG"); !walkLog.isEmpty())
         startWalkLog(walkLog);
 
+    // The data module reads the configuration and prepares the connection; an error
+    // there skips the rest of its creation step, and the program goes on starting.
     TDM dataModule;
     protegido([&dataModule] { dataModule.DataModuleCreate(); });
 

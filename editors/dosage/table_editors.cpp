@@ -20,12 +20,14 @@ TableEditors::TableEditors(TFormTabelas& window) : QObject(&window), window_(win
     }
     // A refusal a set shows in its own box is not shown again by the control that posted.
     for (const auto& set : DM->tableSets())
-        if (auto shows = set->OnPostError)
+        if (auto shows = set->OnPostError) {
+            refusalBoxes_.emplace_back(set.get(), shows);
             set->OnPostError = [this, shows](TableSet& refused, const TableSetError& error) {
                 shows(refused, error);
                 shownRefusal_ = error.text();
                 QTimer::singleShot(0, this, [this] { shownRefusal_.clear(); });
             };
+        }
     std::set<QString> connected;
     for (const EditorInstance& editor : editorInstances()) {
         // Editors that share a button share its opening, which picks one of them.
@@ -35,6 +37,11 @@ TableEditors::TableEditors(TFormTabelas& window) : QObject(&window), window_(win
         });
     }
     window.CarregaTabelaUIxGR = CarregaTabelaUIxGR;
+}
+
+TableEditors::~TableEditors() {
+    for (auto& [set, shows] : refusalBoxes_)
+        set->OnPostError = shows;
 }
 
 PasswordLock* TableEditors::lockWithPanel(const QString& panel) const {

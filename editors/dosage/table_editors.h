@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/table_set.h"
 #include "db_grid.h"
 #include "editor_table.h"
 #include "failure_reporter.h"
@@ -8,6 +9,7 @@
 #include <QFrame>
 #include <QObject>
 #include <map>
+#include <utility>
 #include <vector>
 
 class QMenu;
@@ -22,6 +24,9 @@ class TableEditors : public QObject, public FailureReporter {
     Q_OBJECT
 public:
     explicit TableEditors(TFormTabelas& window);
+    ~TableEditors() override;
+    TableEditors(const TableEditors&) = delete;
+    TableEditors& operator=(const TableEditors&) = delete;
 
     TFormTabelas& window() const { return window_; }
     PasswordLock* editLock() const { return locks_.front(); }
@@ -58,4 +63,7 @@ private:
     std::map<QString, QFrame*> panels_;
     std::map<QString, QMenu*> menus_;
     QString shownRefusal_; // until the event that posted has been handled
+    // The sets' own refusal boxes, given back when the editors go: the data module
+    // outlives them.
+    std::vector<std::pair<TableSet*, decltype(TableSet::OnPostError)>> refusalBoxes_;
 };
