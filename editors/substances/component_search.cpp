@@ -54,10 +54,19 @@ void upperCaseMarker(TableSet& set, const char* field) {
 void fillNameList(NameList list, const QString& name) {
     TableSet& names = *DM->CompNomes;
     names.Close();
-    names.SQLDS.CommandText =
-        list == NameList::AllComponents
-            ? "Select CODIGO, COMPONENTE from COMPONEN order by COMPONENTE"
-            : "Select CODIGO, COMPONENTE from COMPONEN where GRUPO = 'EMB' order by COMPONENTE";
+    switch (list) {
+    case NameList::AllComponents:
+        names.SQLDS.CommandText = "Select CODIGO, COMPONENTE from COMPONEN order by COMPONENTE";
+        break;
+    case NameList::RawMaterials:
+        names.SQLDS.CommandText =
+            "SELECT CODIGO, COMPONENTE FROM COMPONEN where GRUPO = 'MP' order by COMPONENTE";
+        break;
+    case NameList::Packaging:
+        names.SQLDS.CommandText =
+            "Select CODIGO, COMPONENTE from COMPONEN where GRUPO = 'EMB' order by COMPONENTE";
+        break;
+    }
     names.Open();
     names.FindNearest({Value(name)});
 }

@@ -28,8 +28,8 @@ void BitBtn16Click(TableEditors& editors);
 void BitBtn17Click(TableEditors& editors);
 bool GradeOpComponentesKeyPress(TableEditors& editors, QWidget& grid, QKeyEvent& key);
 
-// The name list refilled with every component or with the packaging components, at
-// the name nearest to `name`, and the name of its current row.
-enum class NameList { AllComponents, Packaging };
+// The name list refilled with every component, the raw materials or the packaging
+// components, at the name nearest to `name`, and the name of its current row.
+enum class NameList { AllComponents, RawMaterials, Packaging };
 void fillNameList(NameList list, const QString& name);
 QString chosenName();

@@ -3,6 +3,7 @@
 #include "app/main_window.h"
 #include "base/ascii_case.h"
 #include "base/message_box.h"
+#include "component_search.h"
 #include "data/data_module.h"
 #include "data/table_rebuilds.h"
 #include "editors/dosage/db_grid.h"
@@ -23,8 +24,6 @@ const char* const missingUnitColumn =
     "UIxGR e UIxGRAMA antes de continuar.";
 // Set on the include panel while a row of its "Salvar" is in insertion.
 const char* const rowBegun = "rowBegun";
-const char* const rawMaterials =
-    "SELECT CODIGO, COMPONENTE FROM COMPONEN where GRUPO = 'MP' order by COMPONENTE";
 
 void rebuildAfterSave(TableEditors&) {
     CarregaTabelaUIxGR();
@@ -224,11 +223,7 @@ void EditComponenteExit(TableEditors& editors) {
         box(editors, "EditUnid")->setFocus();
         return;
     }
-    TableSet& names = *DM->CompNomes;
-    names.Close();
-    names.SQLDS.CommandText = rawMaterials;
-    names.Open();
-    names.FindNearest({Value(name)});
+    fillNameList(NameList::RawMaterials, name);
     DBGrid* list = editors.grid("DBGrid9");
     list->setGeometry(112, 120, 555, 321);
     list->show();
@@ -242,9 +237,7 @@ bool EditComponenteKeyPress(TableEditors&, QWidget& box, QKeyEvent& key) {
 
 bool DBGrid10KeyPress(TableEditors& editors, QWidget&, QKeyEvent& key) {
     if (isEnter(key)) {
-        TableSet& names = *DM->CompNomes;
-        box(editors, "EditComponente")
-            ->setText(names.IsEmpty() ? QString() : names.FieldByName("COMPONENTE").AsString());
+        box(editors, "EditComponente")->setText(chosenName());
         closeNameList(editors);
         box(editors, "EditUnid")->setFocus();
         return true;
