@@ -4,7 +4,6 @@
 #include <QAbstractItemView>
 #include <QHeaderView>
 #include <QLabel>
-#include <QPointer>
 
 namespace {
 
@@ -136,16 +135,9 @@ TEST_F(ExcipientEditors, TheWindowTakesNoInputWhileTheReloadRunsAndAFailureKeeps
     bool enabledMeanwhile = false;
     QTimer clicker;
     clicker.setInterval(0);
-    // From the moment the question is gone, its own loop included, to the end of the
-    // reload.
-    QPointer<QMessageBox> question;
-    bool asked = false;
+    // While the reload runs, which the wait cursor tells.
     QObject::connect(&clicker, &QTimer::timeout, [&] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            question = box;
-            asked = true;
-        }
-        if (!asked || question) return;
+        if (!QApplication::overrideCursor()) return;
         ++clicksTried;
         enabledMeanwhile |= window->isEnabled();
         QTest::mouseClick(editors->control<QPushButton>("BitBtn1"), Qt::LeftButton);
