@@ -22,11 +22,6 @@ ControlDescription note(const char* text, QRect bounds, int pixels, QColor color
             .alignment = centred};
 }
 
-ControlDescription button(const char* name, const char* caption, QRect bounds,
-                          ControlHandler click = nullptr) {
-    return {.kind = ControlKind::Button, .name = name, .bounds = bounds, .text = caption, .click = click};
-}
-
 // The labels of the capsule range: bold navy Arial.
 ControlDescription rangeLabel(const char* text, QRect bounds, Qt::Alignment alignment = Qt::AlignLeft) {
     return {.kind = ControlKind::Label,
@@ -231,6 +226,16 @@ std::vector<EditorScreen> dosageScreens() {
                        .columns = {{"USO", " Uso", 120}}},
                       button("BitBtn24", "Sair", {281, 495, 230, 31})}},
     };
+}
+
+ControlDescription button(const char* name, const char* caption, QRect bounds, ControlHandler click,
+                          const char* parent) {
+    return {.kind = ControlKind::Button,
+            .name = name,
+            .bounds = bounds,
+            .parent = parent,
+            .text = caption,
+            .click = click};
 }
 
 const std::vector<EditorScreen>& editorScreens() {

@@ -1,5 +1,4 @@
 // Builds an editor's panel from its screen description.
-#include "app/exception_handler.h"
 #include "app/looks.h"
 #include "app/main_window.h"
 #include "base/ascii_case.h"
@@ -77,7 +76,7 @@ protected:
         ControlHandler handler = event->type() == QEvent::FocusIn    ? enter_
                                  : event->type() == QEvent::FocusOut ? exit_
                                                                      : nullptr;
-        if (handler) protegido([&] { handler(editors_); });
+        if (handler) editors_.guard([&] { handler(editors_); });
         return false;
     }
 
@@ -107,8 +106,7 @@ QFrame* TableEditors::buildScreen(const EditorScreen& screen, const EditorInstan
         for (const PopupMenuDescription::Item& item : described.items) {
             QAction* action = menu->addAction(QString::fromUtf8(item.caption));
             action->setObjectName(item.name);
-            connect(action, &QAction::triggered, this,
-                    [this, &item] { protegido([&] { item.click(*this); }); });
+            connect(action, &QAction::triggered, this, [this, &item] { guard([&] { item.click(*this); }); });
         }
         menus_[described.name] = menu;
     }
@@ -136,7 +134,7 @@ QFrame* TableEditors::buildScreen(const EditorScreen& screen, const EditorInstan
             button->setDefault(described.defaultButton);
             if (described.click)
                 connect(button, &QPushButton::clicked, this,
-                        [this, &described] { protegido([&] { described.click(*this); }); });
+                        [this, &described] { guard([&] { described.click(*this); }); });
             control = button;
             break;
         }
@@ -189,9 +187,9 @@ QFrame* TableEditors::buildScreen(const EditorScreen& screen, const EditorInstan
             box->setObjectName(described.name);
             hookKeys(box, described.keyPress, *this);
             if (ControlHandler enter = described.enter)
-                box->entered = [this, enter] { protegido([&] { enter(*this); }); };
+                box->entered = [this, enter] { guard([&] { enter(*this); }); };
             if (ControlHandler exit = described.exit)
-                box->left = [this, exit] { protegido([&] { exit(*this); }); };
+                box->left = [this, exit] { guard([&] { exit(*this); }); };
             box->setFont(fontOf(described.looks, false));
             control = box;
             break;
@@ -247,7 +245,7 @@ QFrame* TableEditors::buildScreen(const EditorScreen& screen, const EditorInstan
     }
     for (const EditorInstance::Exit& exit : editor.exits)
         connect(panel->findChild<QPushButton*>(exit.button), &QPushButton::clicked, this,
-                [this, &editor, &exit] { protegido([&] { runExitSteps(editor, exit); }); });
+                [this, &editor, &exit] { guard([&] { runExitSteps(editor, exit); }); });
     titleStrip(panel, QString::fromUtf8(screen.title));
     if (editor.fills)
         onResize(container, panel, [panel, container] { panel->setGeometry(container->rect()); });

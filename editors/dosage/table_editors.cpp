@@ -5,7 +5,6 @@
 #include "data/data_module.h"
 #include "editor_screens.h"
 #include "editors/substances/conversion_editors.h"
-#include "post_refusals.h"
 
 #include <QMenu>
 #include <QPushButton>
@@ -33,7 +32,7 @@ TableEditors::TableEditors(TFormTabelas& window) : QObject(&window), window_(win
         // Editors that share a button share its opening, which picks one of them.
         if (!connected.insert(editor.menuButton).second) continue;
         connect(window_.menuButton(editor.menuButton), &QPushButton::clicked, this, [this, &editor] {
-            protegido([&] { editor.open ? editor.open(*this, editor) : standardOpen(editor); });
+            guard([&] { editor.open ? editor.open(*this, editor) : standardOpen(editor); });
         });
     }
     window.CarregaTabelaUIxGR = CarregaTabelaUIxGR;
@@ -114,16 +113,6 @@ void TableEditors::startEditing(const EditorInstance& editor) {
 
 void TableEditors::runExitSteps(const EditorInstance& editor, const EditorInstance::Exit& exit) {
     TableSet& set = *DM->tableSet(editor.tableSet);
-    // A refusal the set has shown in its own box ends the steps; it is not shown again.
-    const PostRefusalWatch refusals(set);
-    try {
-        runSteps(editor, exit, set);
-    } catch (const TableSetError&) {
-        if (!refusals.shown()) throw;
-    }
-}
-
-void TableEditors::runSteps(const EditorInstance& editor, const EditorInstance::Exit& exit, TableSet& set) {
     auto leave = [&] {
         window_.HabilitaMenu();
         panel(editor.panel)->hide();

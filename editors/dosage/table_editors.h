@@ -48,7 +48,17 @@ public:
     void startEditing(const EditorInstance& editor);
     void runExitSteps(const EditorInstance& editor, const EditorInstance::Exit& exit);
 
+    // Shows an error of the exception being handled, unless it is a refusal its set
+    // has just shown in a box of its own.
     void reportFailure() override;
+    // Runs a handler of the editors; what it throws goes to reportFailure.
+    template <typename Step> void guard(Step&& step) {
+        try {
+            step();
+        } catch (...) {
+            reportFailure();
+        }
+    }
 
     // Builds the panel of `editor` from its screen description, hidden; the
     // description must outlive the panel (screen_builder.cpp).
@@ -56,7 +66,6 @@ public:
 
 private:
     QFrame* panelHolding(const QString& controlName);
-    void runSteps(const EditorInstance& editor, const EditorInstance::Exit& exit, TableSet& set);
 
     TFormTabelas& window_;
     std::vector<PasswordLock*> locks_; // the edit lock first

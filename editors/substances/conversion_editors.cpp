@@ -10,7 +10,6 @@
 #include "editors/dosage/edit_box.h"
 #include "editors/dosage/editor_groups.h"
 #include "editors/dosage/key_steps.h"
-#include "editors/dosage/post_refusals.h"
 #include "editors/dosage/table_editors.h"
 
 #include <QPushButton>
@@ -27,16 +26,6 @@ const char* const rowBegun = "rowBegun";
 
 void rebuildAfterSave(TableEditors&) {
     CarregaTabelaUIxGR();
-}
-
-ControlDescription button(const char* name, const char* caption, QRect bounds, ControlHandler click = nullptr,
-                          const char* parent = nullptr) {
-    return {.kind = ControlKind::Button,
-            .name = name,
-            .bounds = bounds,
-            .parent = parent,
-            .text = caption,
-            .click = click};
 }
 
 ControlDescription includeLabel(const char* text, QRect bounds) {
@@ -270,21 +259,15 @@ bool EditQdeKeyPress(TableEditors&, QWidget& box, QKeyEvent& key) {
 void BitBtn22Click(TableEditors& editors) {
     TableSet& set = *DM->UIXGRAMA;
     const QString name = box(editors, "EditComponente")->text();
-    // A refusal the set has shown in its own box ends the step; it is not shown again.
-    const PostRefusalWatch refusals(set);
     auto* include = editors.control<QFrame>("PainelIncluir");
-    try {
-        set.Append();
-        include->setProperty(rowBegun, true);
-        set.FieldByName("VITAMINA").setAsString(name);
-        set.FieldByName("QDEGRAMA").setAsString(box(editors, "EditQde")->text());
-        set.FieldByName("UNID").setAsString(box(editors, "EditUnid")->text());
-        set.Post();
-        include->setProperty(rowBegun, false);
-    } catch (const TableSetError&) {
-        if (!refusals.shown()) throw;
-        return;
-    }
+    // A refused post ends the step, the panel still shown.
+    set.Append();
+    include->setProperty(rowBegun, true);
+    set.FieldByName("VITAMINA").setAsString(name);
+    set.FieldByName("QDEGRAMA").setAsString(box(editors, "EditQde")->text());
+    set.FieldByName("UNID").setAsString(box(editors, "EditUnid")->text());
+    set.Post();
+    include->setProperty(rowBegun, false);
     set.Close();
     set.Open();
     set.FindNearest({Value(name)});

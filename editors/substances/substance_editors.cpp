@@ -63,12 +63,6 @@ ControlDescription label(const char* text, QRect bounds, TextLooks looks = {}, c
     return {.kind = Label, .bounds = bounds, .parent = parent, .text = text, .looks = looks};
 }
 
-ControlDescription button(const char* name, const char* caption, QRect bounds, const char* parent = nullptr,
-                          ControlHandler click = nullptr) {
-    return {
-        .kind = Button, .name = name, .bounds = bounds, .parent = parent, .text = caption, .click = click};
-}
-
 // The markers of a substance: " ", "Sim" or "Não", stored as their first character.
 GridColumn marker(const char* field, const char* title, int width) {
     return {.field = field, .title = title, .width = width, .pickList = {" ", "Sim", "Não"}};
@@ -122,8 +116,8 @@ EditorScreen specialSituations() {
                       .text = "Enter",
                       .click = AceitaCompClick,
                       .defaultButton = true},
-                     button("AbandonaPesqComp", "Esc", {229, 279, 36, 21}, "PainelPesqComp",
-                            AbandonaPesqCompClick)},
+                     button("AbandonaPesqComp", "Esc", {229, 279, 36, 21}, AbandonaPesqCompClick,
+                            "PainelPesqComp")},
     };
 }
 
