@@ -31,12 +31,6 @@ protected:
     // Where the keyboard is, a key as the user presses it.
     void key(Qt::Key pressed) { QTest::keyClick(focus(), pressed); }
     void type(const QString& text) { QTest::keyClicks(focus(), text); }
-    QStringList rows(const QString& sql) {
-        QStringList found;
-        for (const auto& row : database.query(sql))
-            found << row[0].toText();
-        return found;
-    }
     QStringList perMilligram() {
         return rows("select VITAMINA || '|' || coalesce(UNID, '-') || '|' || coalesce(QDEGR, '-') from UIXGR "
                     "order by VITAMINA");

@@ -89,6 +89,13 @@ protected:
     }
     static bool lockedInPanelColour(DBGrid* grid) { return grid->locked() && inPanelColour(grid); }
     QString scalar(const QString& sql) { return database.query(sql).at(0).at(0).toText(); }
+    // The first column of every row of `sql`, as text.
+    QStringList rows(const QString& sql) {
+        QStringList found;
+        for (const auto& row : database.query(sql))
+            found << row[0].toText();
+        return found;
+    }
 
     TestDatabase database{TestDatabase::Rows::Demo};
     TDM dataModule;

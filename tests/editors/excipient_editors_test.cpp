@@ -28,12 +28,6 @@ protected:
               "insert into EXCIPCOR values ('AMIDO', '1001')"})
             database.execute(sql);
     }
-    QStringList rows(const QString& sql) {
-        QStringList found;
-        for (const auto& row : database.query(sql))
-            found << row[0].toText();
-        return found;
-    }
     QStringList excipients() {
         return rows("select EXCIPIENTE || '|' || coalesce(CODIGO, '-') || '|' || coalesce(PRIORIDADE, '-') "
                     "from EXCIPIEN order by EXCIPIENTE");
