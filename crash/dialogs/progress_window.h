@@ -7,7 +7,7 @@
 
 #include "crash/options/module_options.h"
 #include "crash/report/text_table.h"
-#include "crash/run/gui_thread.h"
+#include "crash/gui/gui_thread.h"
 
 #include <QString>
 #include <atomic>

@@ -1,6 +1,6 @@
 #include "crash/run/error_dialogs.h"
 
-#include "crash/capture/reporter_state.h"
+#include "crash/dispatch/reporter_state.h"
 #include "crash/dialogs/classic_dialog.h"
 #include "crash/dialogs/detailed_dialog.h"
 #include "crash/dialogs/dialog_run.h"
