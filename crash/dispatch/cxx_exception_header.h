@@ -2,7 +2,8 @@
 
 // The C++ runtime's exception header as the Itanium C++ ABI lays it out in front of every
 // thrown object, and the two ways to reach the thrown object from it.
-//   crash/dispatch/cxx_exception_header.h: CxxExceptionOf, CaughtExceptionHeader.
+//   crash/dispatch/cxx_exception_header.h: cxx_abi::ExceptionHeader, HeaderOf, CxxExceptionOf,
+//   __cxa_get_globals.
 
 #include <cstdint>
 #include <exception>

@@ -1,11 +1,11 @@
 #include "crash/dispatch/dispatcher.h"
 
 #include "crash/dispatch/exception_classes.h"
+#include "crash/dispatch/reporter_state.h"
+#include "crash/ground/untracked_allocations.h"
 #include "crash/threads/main_thread_pump.h"
 #include "crash/threads/real_functions.h"
-#include "crash/dispatch/reporter_state.h"
 #include "crash/threads/thread_state.h"
-#include "crash/ground/untracked_allocations.h"
 
 #include <cerrno>
 #include <sys/resource.h>

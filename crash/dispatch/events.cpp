@@ -2,8 +2,8 @@
 
 #include "crash/ground/held_locks.h"
 
-#include "crash/threads/thread_state.h"
 #include "crash/ground/untracked_allocations.h"
+#include "crash/threads/thread_state.h"
 
 #include <algorithm>
 #include <dlfcn.h>

@@ -5,9 +5,9 @@
 
 #include "crash/dispatch/handled_cache.h"
 #include "crash/dispatch/raw_stack_copy.h"
-#include "crash/threads/threads_list.h"
 #include "crash/options/module_options.h"
 #include "crash/symbols/module_info.h"
+#include "crash/threads/threads_list.h"
 
 #include <atomic>
 #include <ctime>

@@ -2,8 +2,8 @@
 
 #include "crash/dispatch/cxx_exception_header.h"
 #include "crash/dispatch/dispatcher.h"
-#include "crash/raise/raise_check.h"
 #include "crash/dispatch/reporter_state.h"
+#include "crash/raise/raise_check.h"
 #include "crash/signals/signal_hooks.h"
 #include "crash/signals/thread_hook.h"
 #include "crash/threads/thread_state.h"

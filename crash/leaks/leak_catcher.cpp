@@ -2,12 +2,12 @@
 
 #include "crash/dispatch/dispatcher.h"
 #include "crash/dispatch/reporter_state.h"
-#include "crash/threads/thread_state.h"
 #include "crash/leaks/leak_analysis.h"
 #include "crash/leaks/leak_exceptions.h"
 #include "crash/leaks/leak_report.h"
 #include "crash/leaks/tracked_allocator.h"
 #include "crash/report/text_table.h"
+#include "crash/threads/thread_state.h"
 #include "crash/trace/call_instruction_x86_64.h"
 
 #include <atomic>

@@ -1,7 +1,7 @@
 #include "crash/prompts/delivery_progress_window.h"
 
-#include "crash/dispatch/failure_codes.h"
 #include "crash/dialogs/progress_window.h"
+#include "crash/dispatch/failure_codes.h"
 #include "crash/prompts/report_message_box.h"
 
 namespace {

@@ -5,8 +5,8 @@
 //   crash/prompts/delivery_progress_window.h: MakeProgressWindow.
 
 #include "crash/delivery/delivery_progress.h"
-#include "crash/options/module_options.h"
 #include "crash/gui/gui_thread.h"
+#include "crash/options/module_options.h"
 
 #include <memory>
 

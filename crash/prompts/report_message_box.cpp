@@ -1,9 +1,9 @@
 #include "crash/prompts/report_message_box.h"
 
-#include "crash/dispatch/reporter_state.h"
-#include "crash/threads/thread_state.h"
 #include "crash/dialogs/dialog_texts.h"
+#include "crash/dispatch/reporter_state.h"
 #include "crash/report/text_table.h"
+#include "crash/threads/thread_state.h"
 
 #include <QApplication>
 

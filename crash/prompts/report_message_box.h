@@ -4,8 +4,8 @@
 // fallback of the other dialogs) and the result box of a delivery.
 //   crash/prompts/report_message_box.h: ShowExceptionMessageBox, ShowDeliveryResultBox, RunMessageBox.
 
-#include "crash/options/module_options.h"
 #include "crash/gui/gui_thread.h"
+#include "crash/options/module_options.h"
 
 #include <QMessageBox>
 #include <string>

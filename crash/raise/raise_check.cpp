@@ -1,8 +1,8 @@
 #include "crash/raise/raise_check.h"
 
 #include "crash/dispatch/dispatcher.h"
-#include "crash/raise/handler_search.h"
 #include "crash/dispatch/reporter_state.h"
+#include "crash/raise/handler_search.h"
 #include "crash/threads/thread_state.h"
 
 #include <cerrno>

@@ -1,8 +1,8 @@
 #include "crash/raise/raise_hook.h"
 
 #include "crash/dispatch/cxx_exception_header.h"
-#include "crash/raise/raise_check.h"
 #include "crash/dispatch/reporter_state.h"
+#include "crash/raise/raise_check.h"
 #include "crash/threads/thread_state.h"
 
 namespace {

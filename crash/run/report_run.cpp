@@ -2,7 +2,6 @@
 
 #include "crash/dispatch/reporter_state.h"
 #include "crash/dispatch/run_in_progress.h"
-#include "crash/threads/thread_state.h"
 #include "crash/report/general_section.h"
 #include "crash/report/report_items.h"
 #include "crash/report/text_table.h"
@@ -15,9 +14,10 @@
 #include "crash/run/report_run_context.h"
 #include "crash/run/run_call_stacks.h"
 #include "crash/run/run_options.h"
-#include "crash/watch/run_time_limit.h"
 #include "crash/run/termination.h"
+#include "crash/threads/thread_state.h"
 #include "crash/trace/pause_answer_budget.h"
+#include "crash/watch/run_time_limit.h"
 
 #include <atomic>
 #include <exception>

@@ -5,15 +5,15 @@
 
 #include "crash/dispatch/dispatcher.h"
 #include "crash/dispatch/events.h"
-#include "crash/threads/threads_list.h"
+#include "crash/gui/gui_thread.h"
 #include "crash/options/module_options.h"
 #include "crash/report/call_stack_table.h"
 #include "crash/report/modules_table.h"
 #include "crash/report/processes_list.h"
 #include "crash/report/report_settings.h"
-#include "crash/gui/gui_thread.h"
-#include "crash/trace/thread_pause.h"
 #include "crash/symbols/stack_entry.h"
+#include "crash/threads/threads_list.h"
+#include "crash/trace/thread_pause.h"
 
 #include <QImage>
 #include <ctime>

@@ -3,10 +3,10 @@
 #include "crash/dispatch/exception_classes.h"
 #include "crash/dispatch/reporter_state.h"
 #include "crash/report/report_id.h"
-#include "crash/watch/freeze_watch.h"
 #include "crash/run/report_inputs.h"
-#include "crash/watch/run_time_limit.h"
 #include "crash/trace/trace.h"
+#include "crash/watch/freeze_watch.h"
+#include "crash/watch/run_time_limit.h"
 
 #include <QThread>
 #include <cerrno>

@@ -1,11 +1,10 @@
 #include "crash/run/run_options.h"
 
-#include "crash/run/exception_filter.h"
-#include "crash/run/module_options_choice.h"
 #include "crash/dispatch/reporter_state.h"
 #include "crash/dispatch/run_settings.h"
 #include "crash/gui/gui_thread.h"
-
+#include "crash/run/exception_filter.h"
+#include "crash/run/module_options_choice.h"
 
 void ChooseRunOptions(TReportRunContext& run) {
     run.Options = std::make_shared<TDadeviModuleOptionsEx>();

@@ -1,12 +1,12 @@
 #include "crash/signals/signal_hooks.h"
 
 #include "crash/dispatch/exception_classes.h"
-#include "crash/raise/raise_check.h"
 #include "crash/dispatch/reporter_state.h"
-#include "crash/threads/thread_state.h"
 #include "crash/dispatch/run_in_progress.h"
-#include "crash/watch/run_time_limit.h"
+#include "crash/raise/raise_check.h"
+#include "crash/threads/thread_state.h"
 #include "crash/trace/memory_map.h"
+#include "crash/watch/run_time_limit.h"
 
 #include <cinttypes>
 #include <cstdio>

@@ -1,8 +1,8 @@
 #include "crash/signals/terminate_hook.h"
 
 #include "crash/dispatch/exception_object.h"
-#include "crash/raise/raise_check.h"
 #include "crash/dispatch/reporter_state.h"
+#include "crash/raise/raise_check.h"
 #include "crash/signals/signal_hooks.h"
 #include "crash/threads/thread_state.h"
 

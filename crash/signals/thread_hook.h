@@ -2,7 +2,7 @@
 
 // Thread creation through the reporter: every thread enters the thread registry before it
 // starts, gets its alternate signal stack, and leaves the registry when it ends.
-//   crash/signals/thread_hook.h: CreateHookedThread, ThreadStartedOutsideHook.
+//   crash/signals/thread_hook.h: CreateHookedThread.
 
 #include "crash/threads/real_functions.h"
 

@@ -1,11 +1,11 @@
 #include "crash/watch/freeze_watch.h"
 
 #include "crash/dispatch/dispatcher.h"
-#include "crash/threads/real_functions.h"
 #include "crash/dispatch/reporter_state.h"
-#include "crash/threads/thread_state.h"
-#include "crash/report/text_table.h"
 #include "crash/dispatch/run_in_progress.h"
+#include "crash/report/text_table.h"
+#include "crash/threads/real_functions.h"
+#include "crash/threads/thread_state.h"
 #include "crash/trace/thread_pause.h"
 #include "crash/trace/trace.h"
 

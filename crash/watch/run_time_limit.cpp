@@ -1,11 +1,11 @@
 #include "crash/watch/run_time_limit.h"
 
-#include "crash/threads/real_functions.h"
 #include "crash/dispatch/reporter_state.h"
-#include "crash/threads/thread_state.h"
-#include "crash/ground/untracked_allocations.h"
-#include "crash/watch/emergency_report.h"
 #include "crash/dispatch/run_settings.h"
+#include "crash/ground/untracked_allocations.h"
+#include "crash/threads/real_functions.h"
+#include "crash/threads/thread_state.h"
+#include "crash/watch/emergency_report.h"
 
 #include <atomic>
 #include <cerrno>

@@ -1,5 +1,6 @@
 // Whole reports built from a real trace of this test's own code, the machine's items and
 // the process's modules, without a crash.
+#include "bug_report_input.h"
 #include "crash/report/bug_report.h"
 #include "crash/report/report_format.h"
 #include "crash/report/report_items.h"
@@ -15,11 +16,6 @@
 
 namespace {
 
-TDadeviModulesList& Modules() {
-    static TDadeviModulesList modules;
-    return modules;
-}
-
 // A "fault" at the instruction right after a call in this function.
 __attribute__((noinline)) std::uintptr_t PlaceOfFault() {
     return reinterpret_cast<std::uintptr_t>(__builtin_return_address(0));
@@ -27,35 +23,6 @@ __attribute__((noinline)) std::uintptr_t PlaceOfFault() {
 
 __attribute__((noinline)) std::uintptr_t OtherPlaceOfFault() {
     return reinterpret_cast<std::uintptr_t>(__builtin_return_address(0));
-}
-
-TDadeviReportInput InputAt(std::uintptr_t address) {
-    TDadeviReportInput input;
-    input.Exception.ClassName = "EAccessViolation";
-    input.Exception.Message = "Access violation at address 0000000000000000 in module 'bug_report_test'";
-    input.Exception.Address = address;
-    input.Exception.ThreadId = gettid();
-    input.StartTime = 1717416000;
-    input.ExceptionTime = 1717416000 + 3903;
-    CollectSystemItems(input.General);
-    TDadeviTraceFilter filter;
-    filter.RaisingThread = true;
-    TraceCurrentThread(Modules(), address, filter, input.Stack);
-    input.Threads.push_back({gettid(), true, 0, "", true});
-    input.Modules = LoadedModules(Modules());
-    input.Processes = ListProcesses();
-    input.Code = ReadCodeWindow(address);
-    input.LocateCode = [](std::uintptr_t at) {
-        TDadeviStackEntry entry;
-        entry.Address = at;
-        ResolveAddress(Modules(), entry);
-        return entry;
-    };
-    ucontext_t context{};
-    getcontext(&context);
-    input.Registers = RegistersFromContext(context);
-    input.Memory = ReadMemoryDump(input.Registers.Values[rgRsp], address);
-    return input;
 }
 
 std::size_t Position(const std::string& text, const std::string& what) {
@@ -191,22 +158,8 @@ TEST(BugReportTest, AThrownNonObjectHasAnUnknownTypeAndMessage) {
     EXPECT_EQ(ReadItem(text, "2.6"), "Unknown error message.");
 }
 
-__attribute__((noinline)) std::string IdOfFault(bool otherPlace) {
-    if (otherPlace) return BuildBugReport(InputAt(OtherPlaceOfFault())).Id;
-    return BuildBugReport(InputAt(PlaceOfFault())).Id;
-}
-
-// Run as a child process by the next test: prints the ID of a fault at one of two places.
-TEST(BugReportTest, ChildPrintsTheIdOfItsFault) {
-    const char* place = std::getenv("DADEVI_TEST_FAULT_PLACE");
-    if (place == nullptr) GTEST_SKIP() << "runs as a child process only";
-    std::printf("ID=%s\n", IdOfFault(std::string(place) == "other").c_str());
-}
-
 std::string IdOfChildRun(const char* place) {
-    const std::string command = std::string("DADEVI_TEST_FAULT_PLACE=") + place + " /proc/" +
-                                std::to_string(getpid()) +
-                                "/exe --gtest_filter=BugReportTest.ChildPrintsTheIdOfItsFault";
+    const std::string command = std::string(BUG_REPORT_CHILD " ") + place;
     FILE* child = popen(command.c_str(), "r");
     if (child == nullptr) return {};
     std::string id;

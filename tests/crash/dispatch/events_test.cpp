@@ -1,7 +1,7 @@
 // Events go to the components from the last registered to the first, then to the global
 // handler; each runs through the raising-thread runner and what escapes it is swallowed.
 
-#include "crash/capture/events.h"
+#include "crash/dispatch/events.h"
 
 #include <gtest/gtest.h>
 

@@ -45,7 +45,7 @@ ZipEntries archiveIn(const std::string& base64OrRaw, const std::string& file, bo
 }
 
 TEST_F(DeliveryRun, AnEmailOfTheDemosFaultCarriesTheReportOfTheLog) {
-    TPeerProcess server({"/usr/bin/python3", QUELVORA_TOOLS "/smtp-peer.py", received_});
+    TPeerProcess server({"/usr/bin/python3", QUELVORA_PEERS "/smtp-peer.py", received_});
     ASSERT_GT(server.Port(), 0);
     setOptions({"MailMode=2", "SmtpHost=127.0.0.1", "SmtpPort=" + std::to_string(server.Port()),
                 "MailRecipients=suporte@lab.test", "MailSubject=Tabelas", "SendFlags=265"});
@@ -73,7 +73,7 @@ TEST_F(DeliveryRun, AnEmailOfTheDemosFaultCarriesTheReportOfTheLog) {
 // SendFlags member 7: the program goes on while a thread of its own delivers; the program's
 // end waits for that delivery instead of cutting it off.
 TEST_F(DeliveryRun, ABackgroundDeliveryEndsBeforeTheProgramDoes) {
-    TPeerProcess server({"/usr/bin/python3", QUELVORA_TOOLS "/smtp-peer.py", received_});
+    TPeerProcess server({"/usr/bin/python3", QUELVORA_PEERS "/smtp-peer.py", received_});
     ASSERT_GT(server.Port(), 0);
     setOptions({"MailMode=2", "SmtpHost=127.0.0.1", "SmtpPort=" + std::to_string(server.Port()),
                 "MailRecipients=suporte@lab.test", "SendFlags=209"});
@@ -84,7 +84,7 @@ TEST_F(DeliveryRun, ABackgroundDeliveryEndsBeforeTheProgramDoes) {
 }
 
 TEST_F(DeliveryRun, AnUploadOfTheDemosFaultCarriesTheReport) {
-    TPeerProcess server({"/usr/bin/python3", QUELVORA_TOOLS "/http-peer.py", received_});
+    TPeerProcess server({"/usr/bin/python3", QUELVORA_PEERS "/http-peer.py", received_});
     ASSERT_GT(server.Port(), 0);
     setOptions({"WebMode=1", "WebUrl=http://127.0.0.1:" + std::to_string(server.Port()) + "/dadevi/upload"});
     EXPECT_EQ(run({"manager-call"}).ExitCode, 0);

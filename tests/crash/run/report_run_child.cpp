@@ -12,10 +12,10 @@
 //                                runs its event loop; the boxes shown are answered (DIALOG)
 //   EVENT class, message, thread, main (the exception event), END (the program's end)
 
-#include "../app/message_boxes.h"
-#include "crash/capture/events.h"
-#include "crash/capture/exception_manager.h"
-#include "crash/capture/reporter_state.h"
+#include "crash/dispatch/events.h"
+#include "crash/dispatch/reporter_state.h"
+#include "crash/entry/exception_manager.h"
+#include "tests/app/message_boxes.h"
 
 #include <QApplication>
 #include <QMetaObject>

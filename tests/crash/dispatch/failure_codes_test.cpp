@@ -1,6 +1,6 @@
 // Failures of the reporter's own actions and their texts.
 
-#include "crash/capture/failure_codes.h"
+#include "crash/dispatch/failure_codes.h"
 
 #include <gtest/gtest.h>
 

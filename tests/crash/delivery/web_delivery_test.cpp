@@ -63,7 +63,7 @@ protected:
     }
 
     std::unique_ptr<TPeerProcess> startHttp(std::vector<std::string> extra = {}) {
-        std::vector<std::string> command = {"/usr/bin/python3", QUELVORA_TOOLS "/http-peer.py", received_};
+        std::vector<std::string> command = {"/usr/bin/python3", QUELVORA_PEERS "/http-peer.py", received_};
         command.insert(command.end(), extra.begin(), extra.end());
         auto server = std::make_unique<TPeerProcess>(command);
         EXPECT_GT(server->Port(), 0) << "the HTTP peer did not start";
@@ -221,7 +221,7 @@ TEST_F(WebDelivery, FtpWritesTheArchiveIntoTheUrlsFolder) {
     const std::string home = folder_.Path() + "/ftp";
     fs::create_directories(home + "/reports");
     const auto server = std::make_unique<TPeerProcess>(std::vector<std::string>{
-        "/usr/bin/python3", QUELVORA_TOOLS "/ftp-peer.py", home, "maria", "s3gredo"});
+        "/usr/bin/python3", QUELVORA_PEERS "/ftp-peer.py", home, "maria", "s3gredo"});
     ASSERT_GT(server->Port(), 0);
     job_.Options.WebMode = 3;
     job_.Options.WebUrl = "ftp://127.0.0.1:" + std::to_string(server->Port()) + "/reports/";

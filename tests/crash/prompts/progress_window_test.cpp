@@ -1,7 +1,7 @@
 // The plain progress window of a delivery, fed from a delivering thread while the interface
 // thread runs its event loop, and the "Error." box of a failure while it is open.
-#include "crash/capture/failure_codes.h"
-#include "crash/run/progress_window.h"
+#include "crash/dispatch/failure_codes.h"
+#include "crash/prompts/delivery_progress_window.h"
 
 #include <QApplication>
 #include <QLabel>

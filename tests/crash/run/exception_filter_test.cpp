@@ -1,7 +1,7 @@
 // Filters match an exception's class and every class derived from it.
 
-#include "crash/capture/exception_classes.h"
-#include "crash/capture/exception_filter.h"
+#include "crash/dispatch/exception_classes.h"
+#include "crash/run/exception_filter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // While the main thread waits for a report with a dialog up, its pending window messages
 // are dispatched; user input and quit requests are dropped.
 
-#include "crash/capture/main_thread_pump.h"
+#include "crash/threads/main_thread_pump.h"
 
 #include <QApplication>
 #include <QKeyEvent>

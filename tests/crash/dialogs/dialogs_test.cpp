@@ -1,11 +1,11 @@
 // The reporter's dialogs, real widgets on the offscreen platform, driven the way the report
 // run's dialog step drives them: what they show under the options, what the user's answers
 // change in the run, and the window state file.
-#include "crash/capture/reporter_state.h"
 #include "crash/dialogs/classic_dialog.h"
 #include "crash/dialogs/detailed_dialog.h"
 #include "crash/dialogs/dialog_state_file.h"
 #include "crash/dialogs/progress_window.h"
+#include "crash/dispatch/reporter_state.h"
 #include "crash/report/bug_report.h"
 #include "crash/report/report_items.h"
 #include "crash/run/dialog_step.h"

@@ -31,7 +31,7 @@ protected:
     std::unique_ptr<TPeerProcess> startTracker(const std::string& bugs) {
         std::ofstream(bugsFile_) << bugs;
         auto tracker = std::make_unique<TPeerProcess>(std::vector<std::string>{
-            "/usr/bin/python3", QUELVORA_TOOLS "/mantis-stand-in.py", bugsFile_, "maria", "s3gredo"});
+            "/usr/bin/python3", QUELVORA_PEERS "/mantis-stand-in.py", bugsFile_, "maria", "s3gredo"});
         EXPECT_GT(tracker->Port(), 0) << "the Mantis stand-in did not start";
         job_.Options.WebUrl = "http://127.0.0.1:" + std::to_string(tracker->Port()) + "/mantis";
         return tracker;
@@ -142,7 +142,7 @@ protected:
         const TTrackerCase& c = GetParam();
         std::ofstream(bugsFile_) << bugs;
         auto tracker = std::make_unique<TPeerProcess>(std::vector<std::string>{
-            "/usr/bin/python3", std::string(QUELVORA_TOOLS "/") + c.StandIn, bugsFile_, "maria", "s3gredo"});
+            "/usr/bin/python3", std::string(QUELVORA_PEERS "/") + c.StandIn, bugsFile_, "maria", "s3gredo"});
         EXPECT_GT(tracker->Port(), 0) << c.StandIn;
         job_.Options.WebMode = c.WebMode;
         job_.Options.WebUrl = "http://127.0.0.1:" + std::to_string(tracker->Port()) + c.Path;

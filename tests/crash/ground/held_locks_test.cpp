@@ -1,9 +1,9 @@
 // A guarded step of the reporter that faults while it holds locks: the recovery jumps over
 // the destructors that would release them, and releases them all the same.
 
-#include "crash/capture/held_locks.h"
-#include "crash/capture/thread_state.h"
+#include "crash/ground/held_locks.h"
 #include "crash/log/log_lock.h"
+#include "crash/threads/thread_state.h"
 #include "temporary_folder.h"
 
 #include <gtest/gtest.h>

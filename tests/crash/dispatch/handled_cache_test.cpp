@@ -1,6 +1,6 @@
 // The cache of raise-time results: ten entries, the oldest dropped first.
 
-#include "crash/capture/handled_cache.h"
+#include "crash/dispatch/handled_cache.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // handled and never reported, the handled cache takes repeated raises, and ExceptionManager
 // reports a caught exception with the call stack of its raise.
 
-#include "crash/capture/events.h"
-#include "crash/capture/exception_manager.h"
-#include "crash/capture/reporter_state.h"
+#include "crash/dispatch/events.h"
+#include "crash/dispatch/reporter_state.h"
+#include "crash/entry/exception_manager.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 
 #include "app/main_window.h"
 #include "base/configuration.h"
-#include "crash/capture/reporting_application.h"
+#include "crash/entry/reporting_application.h"
 #include "data/data_module.h"
 #include "editors/dosage/table_editors.h"
 #include "tests/app/message_boxes.h"

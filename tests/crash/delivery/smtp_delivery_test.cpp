@@ -62,7 +62,7 @@ protected:
     void TearDown() override { unsetenv("DADEVI_SOCKET_TIMEOUT_MS"); }
 
     std::unique_ptr<TPeerProcess> startServer(std::vector<std::string> extra = {}) {
-        std::vector<std::string> command = {"/usr/bin/python3", QUELVORA_TOOLS "/smtp-peer.py", mails_};
+        std::vector<std::string> command = {"/usr/bin/python3", QUELVORA_PEERS "/smtp-peer.py", mails_};
         command.insert(command.end(), extra.begin(), extra.end());
         auto server = std::make_unique<TPeerProcess>(command);
         EXPECT_GT(server->Port(), 0) << "the SMTP peer did not start";
