@@ -12,12 +12,8 @@ if [ "${1:-}" = "--check" ]; then
 fi
 cd "${1:-$(dirname "$0")/..}"
 
-edges=$(find crash -name '*.h' -o -name '*.cpp' | sort | while read -r file; do
-    from=$(echo "$file" | cut -d/ -f2)
-    sed -n 's|^#include "crash/\([a-z_]*\)/.*|\1|p' "$file" | while read -r to; do
-        [ "$from" = "$to" ] || echo "$from $to"
-    done
-done | sort -u)
+edges=$(grep -rE '^#include "crash/[a-z_]+/' --include='*.h' --include='*.cpp' crash |
+    sed -E 's|^crash/([a-z_]+)/[^:]*:#include "crash/([a-z_]+)/.*|\1 \2|' | awk '$1 != $2' | sort -u)
 
 if ! $check; then
     echo "$edges" | awk '{ to[$1] = to[$1] " " $2 } END { for (f in to) print f " ->" to[f] }' | sort
