@@ -21,10 +21,6 @@ __attribute__((noinline)) std::uintptr_t PlaceOfFault() {
     return reinterpret_cast<std::uintptr_t>(__builtin_return_address(0));
 }
 
-__attribute__((noinline)) std::uintptr_t OtherPlaceOfFault() {
-    return reinterpret_cast<std::uintptr_t>(__builtin_return_address(0));
-}
-
 std::size_t Position(const std::string& text, const std::string& what) {
     const std::size_t at = text.find(what);
     EXPECT_NE(at, std::string::npos) << "missing: " << what;
