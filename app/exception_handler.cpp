@@ -1,6 +1,6 @@
 #include "exception_handler.h"
 
-#include "crash/capture/reporting_application.h"
+#include "crash/entry/reporting_application.h"
 
 void tratarExcecao() {
     HandleFrameworkException();

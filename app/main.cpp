@@ -1,7 +1,7 @@
 #include "app/exception_handler.h"
 #include "app/main_window.h"
 #include "app/walk_log.h"
-#include "crash/capture/reporting_application.h"
+#include "crash/entry/reporting_application.h"
 #include "data/data_module.h"
 #include "editors/dosage/table_editors.h"
 

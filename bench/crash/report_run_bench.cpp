@@ -2,8 +2,8 @@
 // step of the run) with dialog kind 0 and the log on, warm, against resolving the same call
 // stack alone. Prints the median and the best of each and the ratio of the medians.
 // Usage: dadevi-report-run-bench [rounds]
-#include "crash/capture/exception_manager.h"
-#include "crash/capture/reporter_state.h"
+#include "crash/dispatch/reporter_state.h"
+#include "crash/entry/exception_manager.h"
 #include "crash/trace/trace.h"
 
 #include <algorithm>

@@ -4,10 +4,10 @@
 // in a thread of its own does not depend on the run that started it.
 //   crash/delivery/delivery_job.h: TDeliveryJob, TDeliveryFailure.
 
-#include "crash/capture/events.h"
-#include "crash/capture/exception_record.h"
-#include "crash/capture/failure_codes.h"
 #include "crash/delivery/delivery_progress.h"
+#include "crash/dispatch/events.h"
+#include "crash/dispatch/exception_record.h"
+#include "crash/dispatch/failure_codes.h"
 #include "crash/log/delivery_files.h"
 #include "crash/options/module_options.h"
 #include "crash/report/report_settings.h"

@@ -1,7 +1,7 @@
 #include "crash/dialogs/dialog_run.h"
 
-#include "crash/capture/reporter_state.h"
-#include "crash/capture/thread_state.h"
+#include "crash/dispatch/reporter_state.h"
+#include "crash/threads/thread_state.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -1,10 +1,10 @@
 #include "crash/dialogs/progress_window.h"
 
-#include "crash/capture/main_thread_pump.h"
-#include "crash/capture/reporter_state.h"
 #include "crash/dialogs/dialog_pictures.h"
 #include "crash/dialogs/dialog_run.h"
 #include "crash/dialogs/dialog_texts.h"
+#include "crash/dispatch/reporter_state.h"
+#include "crash/threads/main_thread_pump.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -5,9 +5,9 @@
 // calls each wait until the interface thread carried them out.
 //   crash/dialogs/progress_window.h: TProgressWindow, TProgressPlacement, ProgressStatusText.
 
+#include "crash/gui/gui_thread.h"
 #include "crash/options/module_options.h"
 #include "crash/report/text_table.h"
-#include "crash/run/gui_thread.h"
 
 #include <QString>
 #include <atomic>

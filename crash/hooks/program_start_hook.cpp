@@ -1,7 +1,7 @@
 // The reporter starts before the program's own code, from the first static initialiser of
 // the executable.
 
-#include "crash/capture/startup.h"
+#include "crash/entry/startup.h"
 
 namespace {
 __attribute__((constructor(101))) void startReporterFirst() {

@@ -2,7 +2,7 @@
 // defined in the executable so that every module's calls reach them first. Each notes what
 // the reporter needs and forwards to the real routine found after the executable.
 
-#include "crash/capture/raise_hook.h"
+#include "crash/raise/raise_hook.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "crash/leaks/leak_analysis.h"
 
-#include "crash/capture/exception_object.h"
+#include "crash/dispatch/exception_object.h"
 #include "crash/leaks/readable_pages.h"
 #include "crash/leaks/tracked_allocator.h"
 #include "crash/trace/call_instruction_x86_64.h"

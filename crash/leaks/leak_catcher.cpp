@@ -1,13 +1,13 @@
 #include "crash/leaks/leak_catcher.h"
 
-#include "crash/capture/dispatcher.h"
-#include "crash/capture/reporter_state.h"
-#include "crash/capture/thread_state.h"
+#include "crash/dispatch/dispatcher.h"
+#include "crash/dispatch/reporter_state.h"
 #include "crash/leaks/leak_analysis.h"
 #include "crash/leaks/leak_exceptions.h"
 #include "crash/leaks/leak_report.h"
 #include "crash/leaks/tracked_allocator.h"
 #include "crash/report/text_table.h"
+#include "crash/threads/thread_state.h"
 #include "crash/trace/call_instruction_x86_64.h"
 
 #include <atomic>

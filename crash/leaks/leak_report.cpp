@@ -1,7 +1,7 @@
 #include "crash/leaks/leak_report.h"
 
-#include "crash/capture/dispatcher.h"
-#include "crash/capture/reporter_state.h"
+#include "crash/dispatch/dispatcher.h"
+#include "crash/dispatch/reporter_state.h"
 #include "crash/leaks/leak_exceptions.h"
 #include "crash/report/text_table.h"
 #include "crash/symbols/module_info.h"

@@ -24,7 +24,7 @@ constinit std::atomic<TMemoryFaultHandler> faultHandler{nullptr};
 
 // Set while this thread is inside the layer: what the layer itself allocates (the stack
 // bounds of a new thread) passes untracked.
-thread_local bool inside [[gnu::tls_model("initial-exec")]] = false;
+using allocation_detail::inside;
 
 struct TInside {
     TInside() { inside = true; }
@@ -122,14 +122,6 @@ void afterFork() {
 }
 
 } // namespace
-
-TUntrackedAllocations::TUntrackedAllocations() : Outer_(!inside) {
-    inside = true;
-}
-
-TUntrackedAllocations::~TUntrackedAllocations() {
-    if (Outer_) inside = false;
-}
 
 void StartLeakTracking(std::uint8_t leakFlags) {
     flagsInForce.store(leakFlags);

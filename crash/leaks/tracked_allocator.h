@@ -5,8 +5,9 @@
 // come here while it is on.
 //   crash/leaks/tracked_allocator.h: LeakTracking, LeakBlocksExist, StartLeakTracking,
 //   StopLeakTracking, BeginLeakAnalysis, LeakFlagsInForce, TrackedAllocate, TrackedRelease,
-//   TrackedReallocate, TrackedUsableSize, TUntrackedAllocations, TMemoryFaultHandler, SetMemoryFaultHandler.
+//   TrackedReallocate, TrackedUsableSize, TMemoryFaultHandler, SetMemoryFaultHandler.
 
+#include "crash/ground/untracked_allocations.h"
 #include "crash/leaks/leak_block.h"
 
 #include <atomic>
@@ -52,19 +53,6 @@ void* TrackedAllocate(std::size_t size, std::size_t alignment, TLeakBlockKind ki
 void TrackedRelease(void* pointer, void* frame);
 void* TrackedReallocate(void* pointer, std::size_t size, void* frame);
 std::size_t TrackedUsableSize(void* pointer);
-
-// While one is alive, the calling thread's allocations are plain blocks: for what the
-// reporter keeps to the very end of the process on purpose.
-class TUntrackedAllocations {
-public:
-    TUntrackedAllocations();
-    ~TUntrackedAllocations();
-    TUntrackedAllocations(const TUntrackedAllocations&) = delete;
-    TUntrackedAllocations& operator=(const TUntrackedAllocations&) = delete;
-
-private:
-    bool Outer_;
-};
 
 // What a checked release found; reported after the block was handed back, without throwing.
 enum TMemoryFault { mfOverrun, mfMultiFree };

@@ -1,6 +1,6 @@
 #include "crash/log/delivery_files.h"
 
-#include "crash/capture/held_locks.h"
+#include "crash/ground/held_locks.h"
 
 #include "crash/log/atomic_file.h"
 #include "crash/log/log_file_name.h"

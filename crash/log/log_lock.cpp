@@ -1,6 +1,6 @@
 #include "crash/log/log_lock.h"
 
-#include "crash/capture/held_locks.h"
+#include "crash/ground/held_locks.h"
 
 #include <cerrno>
 #include <cstring>

@@ -5,7 +5,7 @@
 //   crash/report/assembler_section.h: TDadeviCodeWindow, TDadeviLocateCode, AssemblerListing,
 //   AssemblerSection.
 
-#include "crash/trace/stack_entry.h"
+#include "crash/symbols/stack_entry.h"
 
 #include <cstdint>
 #include <functional>

@@ -12,7 +12,7 @@
 #include "crash/report/modules_table.h"
 #include "crash/report/processes_list.h"
 #include "crash/report/report_settings.h"
-#include "crash/trace/stack_entry.h"
+#include "crash/symbols/stack_entry.h"
 
 #include <ctime>
 #include <string>

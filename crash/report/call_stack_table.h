@@ -5,7 +5,7 @@
 //   crash/report/call_stack_table.h: TDadeviThreadDescription, CallStackTable.
 
 #include "crash/report/report_settings.h"
-#include "crash/trace/stack_entry.h"
+#include "crash/symbols/stack_entry.h"
 
 #include <string>
 #include <sys/types.h>

@@ -3,7 +3,7 @@
 // The report ID: the same fault at the same place always gets the same four digits.
 //   crash/report/report_id.h: Crc16Xmodem, ComputeReportId.
 
-#include "crash/trace/stack_entry.h"
+#include "crash/symbols/stack_entry.h"
 
 #include <cstdint>
 #include <string>

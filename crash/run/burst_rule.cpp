@@ -1,6 +1,6 @@
 #include "crash/run/burst_rule.h"
 
-#include "crash/capture/reporter_state.h"
+#include "crash/dispatch/reporter_state.h"
 #include "crash/run/termination.h"
 
 void NoteReportTime(std::deque<std::time_t>& times, const TDadeviModuleOptions& options, std::time_t now) {

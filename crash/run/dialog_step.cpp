@@ -1,13 +1,13 @@
 #include "crash/run/dialog_step.h"
 
-#include "crash/capture/failure_codes.h"
-#include "crash/capture/reporter_state.h"
-#include "crash/capture/thread_state.h"
 #include "crash/dialogs/dialog_run.h"
 #include "crash/dialogs/reproduce_request.h"
+#include "crash/dispatch/failure_codes.h"
+#include "crash/dispatch/reporter_state.h"
+#include "crash/prompts/report_message_box.h"
 #include "crash/run/error_dialogs.h"
-#include "crash/run/message_box.h"
 #include "crash/run/termination.h"
+#include "crash/threads/thread_state.h"
 
 #include <QApplication>
 #include <cstdio>

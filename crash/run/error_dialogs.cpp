@@ -1,11 +1,11 @@
 #include "crash/run/error_dialogs.h"
 
-#include "crash/capture/reporter_state.h"
 #include "crash/dialogs/classic_dialog.h"
 #include "crash/dialogs/detailed_dialog.h"
 #include "crash/dialogs/dialog_run.h"
 #include "crash/dialogs/dialog_state_file.h"
 #include "crash/dialogs/dialog_texts.h"
+#include "crash/dispatch/reporter_state.h"
 #include "crash/report/general_section.h"
 #include "crash/report/report_items.h"
 #include "crash/run/dialog_step.h"

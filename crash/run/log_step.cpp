@@ -1,7 +1,7 @@
 #include "crash/run/log_step.h"
 
-#include "crash/capture/failure_codes.h"
-#include "crash/capture/reporter_state.h"
+#include "crash/dispatch/failure_codes.h"
+#include "crash/dispatch/reporter_state.h"
 #include "crash/log/log_rules.h"
 #include "crash/report/report_items.h"
 #include "crash/run/report_inputs.h"

@@ -5,7 +5,7 @@
 //   crash/run/log_step.h: CheckForDuplicate, RecheckDuplicateAfterEvent, ApplyVersionRule,
 //   SaveReportStep.
 
-#include "crash/capture/exception_record.h"
+#include "crash/dispatch/exception_record.h"
 #include "crash/run/report_run_context.h"
 
 // With LogFlags member 0: the report is a duplicate when the log holds one with the same

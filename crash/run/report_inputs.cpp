@@ -1,10 +1,10 @@
 #include "crash/run/report_inputs.h"
 
-#include "crash/capture/reporter_state.h"
+#include "crash/dispatch/reporter_state.h"
+#include "crash/gui/gui_thread.h"
 #include "crash/report/report_format.h"
 #include "crash/report/system_items.h"
 #include "crash/report/window_items.h"
-#include "crash/run/gui_thread.h"
 #include "crash/symbols/resolve.h"
 
 #include <QCoreApplication>

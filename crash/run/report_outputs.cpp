@@ -1,18 +1,17 @@
 #include "crash/run/report_outputs.h"
 
-#include "crash/capture/reporter_state.h"
 #include "crash/delivery/report_delivery.h"
+#include "crash/dispatch/reporter_state.h"
+#include "crash/gui/gui_thread.h"
 #include "crash/log/delivery_files.h"
 #include "crash/log/screenshot.h"
+#include "crash/prompts/delivery_progress_window.h"
+#include "crash/prompts/report_message_box.h"
 #include "crash/run/burst_rule.h"
-#include "crash/run/gui_thread.h"
-#include "crash/run/message_box.h"
-#include "crash/run/progress_window.h"
 #include "crash/run/report_inputs.h"
 
-#include "crash/capture/signal_hooks.h"
-#include "crash/capture/thread_state.h"
 #include "crash/net/socket_client.h"
+#include "crash/threads/thread_state.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -31,10 +30,7 @@ int backgroundDeliveries = 0;
 
 void backgroundDeliveryStarts() {
     static std::once_flag waitAtExit;
-    std::call_once(waitAtExit, [] {
-        std::atexit(WaitForBackgroundDeliveries);
-        BeforeProgramHalts = WaitForBackgroundDeliveries;
-    });
+    std::call_once(waitAtExit, [] { std::atexit(WaitForBackgroundDeliveries); });
     const std::lock_guard lock(backgroundLock);
     ++backgroundDeliveries;
 }

@@ -1,7 +1,7 @@
 #include "crash/run/report_run.h"
 
-#include "crash/capture/reporter_state.h"
-#include "crash/capture/thread_state.h"
+#include "crash/dispatch/reporter_state.h"
+#include "crash/dispatch/run_in_progress.h"
 #include "crash/report/general_section.h"
 #include "crash/report/report_items.h"
 #include "crash/report/text_table.h"
@@ -14,22 +14,16 @@
 #include "crash/run/report_run_context.h"
 #include "crash/run/run_call_stacks.h"
 #include "crash/run/run_options.h"
-#include "crash/run/run_time_limit.h"
 #include "crash/run/termination.h"
+#include "crash/threads/thread_state.h"
 #include "crash/trace/pause_answer_budget.h"
+#include "crash/watch/run_time_limit.h"
 
 #include <atomic>
 #include <exception>
 #include <mutex>
 
 namespace {
-
-std::atomic<int> runsInProgress{0};
-
-struct TRunInProgress {
-    TRunInProgress() { ++runsInProgress; }
-    ~TRunInProgress() { --runsInProgress; }
-};
 
 // Runs the steps in their order until one fails; the failing step's number is recorded
 // and the later steps are passed over.
@@ -103,13 +97,7 @@ void saveCopyAndSend(TReportRunContext& run) {
 
 } // namespace
 
-bool ReportRunInProgress() {
-    return runsInProgress.load() > 0;
-}
-
 bool RunReport(TReportRun& raised) {
-    static std::once_flag afterEventCheck;
-    std::call_once(afterEventCheck, [] { AfterEventCheck = RecheckDuplicateAfterEvent; });
     TRunInProgress inProgress;
     TReportRunContext run(raised);
     TRunSteps step(raised.Request.Address);

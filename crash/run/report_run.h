@@ -1,9 +1,9 @@
 #pragma once
 
 // The report run: what the reporter does with one dispatched exception, step by step.
-//   crash/run/report_run.h: RunReport, ReportRunInProgress.
+//   crash/run/report_run.h: RunReport.
 
-#include "crash/capture/dispatcher.h"
+#include "crash/dispatch/dispatcher.h"
 
 // Chooses the options and applies the filters, traces the call stacks, builds the report,
 // checks for a duplicate, raises the events, shows the dialog, logs and sends the report,
@@ -11,6 +11,3 @@
 // handling shall run afterwards. A failure of the reporter itself ends the run at once,
 // recorded with the number of the failing step; the program goes on.
 bool RunReport(TReportRun& run);
-
-// True while a report run is under way (the freeze watchdog holds still meanwhile).
-bool ReportRunInProgress();

@@ -3,17 +3,17 @@
 // What one report run knows and decides, from its first step to its last.
 //   crash/run/report_run_context.h: TReportRunContext.
 
-#include "crash/capture/dispatcher.h"
-#include "crash/capture/events.h"
-#include "crash/capture/threads_list.h"
+#include "crash/dispatch/dispatcher.h"
+#include "crash/dispatch/events.h"
+#include "crash/gui/gui_thread.h"
 #include "crash/options/module_options.h"
 #include "crash/report/call_stack_table.h"
 #include "crash/report/modules_table.h"
 #include "crash/report/processes_list.h"
 #include "crash/report/report_settings.h"
-#include "crash/run/gui_thread.h"
+#include "crash/symbols/stack_entry.h"
+#include "crash/threads/threads_list.h"
 #include "crash/trace/thread_pause.h"
-#include "crash/trace/stack_entry.h"
 
 #include <QImage>
 #include <ctime>

@@ -1,12 +1,12 @@
 #include "crash/run/run_call_stacks.h"
 
-#include "crash/capture/exception_classes.h"
-#include "crash/capture/reporter_state.h"
+#include "crash/dispatch/exception_classes.h"
+#include "crash/dispatch/reporter_state.h"
 #include "crash/report/report_id.h"
-#include "crash/run/freeze_watch.h"
 #include "crash/run/report_inputs.h"
-#include "crash/run/run_time_limit.h"
 #include "crash/trace/trace.h"
+#include "crash/watch/freeze_watch.h"
+#include "crash/watch/run_time_limit.h"
 
 #include <QThread>
 #include <cerrno>

@@ -2,9 +2,10 @@
 
 // The options of one report run: which module's options are in force, what a matching
 // filter changes, and the report and log settings that follow from them.
-//   crash/run/run_options.h: ChooseRunOptions, ApplyExceptionFilter, ReportSettingsOf,
-//   RunLogFileName, DialogKindOfFilter.
+//   crash/run/run_options.h: ChooseRunOptions, ApplyExceptionFilter, DialogKindOfFilter
+//   (ReportSettingsOf and RunLogFileName: crash/dispatch/run_settings.h).
 
+#include "crash/dispatch/run_settings.h"
 #include "crash/options/module_options.h"
 #include "crash/report/report_settings.h"
 #include "crash/run/report_run_context.h"
@@ -22,10 +23,3 @@ void ApplyExceptionFilter(TReportRunContext& run);
 
 // The dialog kind a filter's dialog override asks for (fdKeep: the current one).
 int DialogKindOfFilter(TDadeviFilterDialog dialog, int current);
-
-// The options as the report builder and the log file read them. The active controls' items
-// are written only by a program with windows.
-TDadeviReportSettings ReportSettingsOf(const TDadeviModuleOptions& options, bool windowed);
-
-// The log file of reports of this program under these options.
-std::string RunLogFileName(const TDadeviModuleOptions& options);

@@ -2,7 +2,7 @@
 
 #include "crash/run/report_outputs.h"
 
-#include "crash/capture/reporter_state.h"
+#include "crash/dispatch/reporter_state.h"
 #include "crash/report/system_items.h"
 
 #include <csignal>

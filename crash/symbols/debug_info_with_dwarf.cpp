@@ -1,6 +1,6 @@
 #include "crash/symbols/debug_info_source.h"
 
-#include "crash/capture/held_locks.h"
+#include "crash/ground/held_locks.h"
 #include "crash/symbols/elf_file.h"
 #include "crash/symbols/resolve.h"
 #include "crash/symbols/sorted_ranges.h"

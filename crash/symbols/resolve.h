@@ -8,7 +8,7 @@
 // Not signal-safe: it reads files and allocates.
 
 #include "crash/symbols/module_info.h"
-#include "crash/trace/stack_entry.h"
+#include "crash/symbols/stack_entry.h"
 
 #include <string>
 #include <string_view>

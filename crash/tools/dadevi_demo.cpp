@@ -14,10 +14,10 @@
 //   END       (the program went on to its end)
 // The statement that raises each fault is marked "fault-line: NAME" for the tests.
 
-#include "crash/capture/events.h"
-#include "crash/capture/exception_classes.h"
-#include "crash/capture/exception_manager.h"
-#include "crash/capture/reporting_application.h"
+#include "crash/dispatch/events.h"
+#include "crash/dispatch/exception_classes.h"
+#include "crash/entry/exception_manager.h"
+#include "crash/entry/reporting_application.h"
 #include "crash/report/report_items.h"
 #include "crash/run/run_options.h"
 

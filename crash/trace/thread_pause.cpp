@@ -1,6 +1,6 @@
 #include "crash/trace/thread_pause.h"
 
-#include "crash/capture/held_locks.h"
+#include "crash/ground/held_locks.h"
 #include "crash/trace/pause_answer_budget.h"
 
 #include <atomic>

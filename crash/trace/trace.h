@@ -12,7 +12,7 @@
 // threads are paused; AppendRawTrace then resolves, filters and de-duplicates.
 
 #include "crash/symbols/module_info.h"
-#include "crash/trace/stack_entry.h"
+#include "crash/symbols/stack_entry.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,0 @@
-#include "crash/capture/reporter_state.h"
-
-TReporterState& Reporter() {
-    static TReporterState* const state = new TReporterState;
-    return *state;
-}
