@@ -1,5 +1,6 @@
 #pragma once
 
+#include "field_def.h"
 #include "field_reader.h"
 #include "table_set_catalog.h"
 #include "table_set_error.h"
@@ -18,17 +19,6 @@ class TableSet;
 struct Column;
 
 enum class TableSetState { Inactive, Browse, Edit, Insert };
-
-// A column of a table set as the program holds it.
-struct FieldDef {
-    QString name;
-    FieldKind kind = FieldKind::Text;
-    int size = 0;  // characters of text; digits of a decimal
-    int scale = 0; // digits after the point of a decimal
-    bool required = false;
-    bool key = false;
-    QString displayFormat;
-};
 
 // Text of a value as grids and edit controls show it: numbers through the field's
 // display format with the locale's separators.

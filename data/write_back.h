@@ -1,6 +1,8 @@
 #pragma once
 
-#include "table_set.h"
+#include "field_def.h"
+#include "table_set_catalog.h"
+#include "value.h"
 
 #include <QString>
 #include <vector>

@@ -8,8 +8,9 @@
 // beside the program gives the rest, as it does to the program.
 #include "app/main_window.h"
 #include "data/data_module.h"
-#include "editors/dosage/password_lock.h"
-#include "editors/dosage/table_editors.h"
+#include "editors/dosage/pattern/password_lock.h"
+#include "editors/dosage/pattern/table_editors.h"
+#include "editors/registry/editor_registry.h"
 
 #include <QAction>
 #include <QApplication>
@@ -180,7 +181,7 @@ int main(int argc, char* argv[]) {
     dataModule.DataModuleCreate();
     dataModule.SQLConnection1.Params.setValue("Database", QString::fromLocal8Bit(argv[2]));
     TFormTabelas window;
-    TableEditors editors(window);
+    TableEditors editors(window, editorRegistry());
     window.FormCreate();
 
     // A message box would wait for a user who is not there: its text is the failure.

@@ -13,7 +13,7 @@ build_tree build Release
 
 build_tree build-san Debug -DQUELVORA_SANITIZE=ON
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
-export LSAN_OPTIONS=suppressions=$QUELVORA_ROOT/tools/lsan.supp:print_suppressions=0
+export LSAN_OPTIONS=suppressions=$QUELVORA_ROOT/tests/support/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # Tests labelled nosan exercise signal and unwinder hooks that the sanitizers own.
 (cd "$QUELVORA_ROOT/build-san" && ctest --output-on-failure -j2 -LE nosan)

@@ -1,8 +1,8 @@
 #include "capsule_editors.h"
 
 #include "data/data_module.h"
-#include "key_steps.h"
-#include "table_editors.h"
+#include "editors/dosage/pattern/key_steps.h"
+#include "editors/dosage/pattern/table_editors.h"
 
 #include <QApplication>
 #include <QFrame>

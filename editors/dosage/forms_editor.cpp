@@ -5,10 +5,10 @@
 #include "base/message_box.h"
 #include "data/data_module.h"
 #include "data/database_error.h"
-#include "db_grid.h"
-#include "db_memo.h"
+#include "editors/dosage/pattern/db_grid.h"
+#include "editors/dosage/pattern/db_memo.h"
+#include "editors/dosage/pattern/table_editors.h"
 #include "post_refusals.h"
-#include "table_editors.h"
 
 #include <QPushButton>
 

@@ -1,10 +1,10 @@
 #include "packaging_editor.h"
 
 #include "data/data_module.h"
-#include "db_grid.h"
+#include "editors/dosage/pattern/db_grid.h"
+#include "editors/dosage/pattern/key_steps.h"
+#include "editors/dosage/pattern/table_editors.h"
 #include "editors/substances/component_search.h"
-#include "key_steps.h"
-#include "table_editors.h"
 
 #include <QKeyEvent>
 

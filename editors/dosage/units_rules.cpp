@@ -2,7 +2,7 @@
 
 #include "base/ascii_case.h"
 #include "data/data_module.h"
-#include "db_grid.h"
+#include "editors/dosage/pattern/db_grid.h"
 
 #include <QKeyEvent>
 

@@ -3,9 +3,9 @@
 #include "app/main_window.h"
 #include "base/ascii_case.h"
 #include "data/data_module.h"
-#include "editors/dosage/db_grid.h"
-#include "editors/dosage/key_steps.h"
-#include "editors/dosage/table_editors.h"
+#include "editors/dosage/pattern/db_grid.h"
+#include "editors/dosage/pattern/key_steps.h"
+#include "editors/dosage/pattern/table_editors.h"
 
 #include <QKeyEvent>
 #include <QPushButton>

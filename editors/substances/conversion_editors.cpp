@@ -6,11 +6,11 @@
 #include "component_search.h"
 #include "data/data_module.h"
 #include "data/table_rebuilds.h"
-#include "editors/dosage/db_grid.h"
-#include "editors/dosage/edit_box.h"
-#include "editors/dosage/editor_groups.h"
-#include "editors/dosage/key_steps.h"
-#include "editors/dosage/table_editors.h"
+#include "editors/dosage/pattern/db_grid.h"
+#include "editors/dosage/pattern/edit_box.h"
+#include "editors/dosage/pattern/editor_screens.h"
+#include "editors/dosage/pattern/key_steps.h"
+#include "editors/dosage/pattern/table_editors.h"
 
 #include <QPushButton>
 #include <QToolTip>
@@ -162,7 +162,7 @@ std::vector<EditorScreen> conversionScreens() {
 
 void BotUIXGRClick(TableEditors& editors, const EditorInstance&) {
     const bool gram = editors.window().BotUIXGR->text() == gramCaption;
-    const EditorInstance& editor = *editorWithPanel(gram ? "PainelUIporGRAMA" : "PainelUIXGR");
+    const EditorInstance& editor = editors.editor(gram ? "PainelUIporGRAMA" : "PainelUIXGR");
     QFrame* panel = editors.showPanel(editor);
     PasswordLock* lock = editors.lockWithPanel(editor.lock);
     lock->setLockTarget(editor.lockTarget);

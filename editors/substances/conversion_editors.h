@@ -1,9 +1,16 @@
 #pragma once
 
+#include <vector>
+
 class QKeyEvent;
 class QWidget;
 class TableEditors;
 struct EditorInstance;
+struct EditorScreen;
+
+// The rows and screens of the two conversion editors, joined in the editor registry.
+std::vector<EditorInstance> conversionEditors();
+std::vector<EditorScreen> conversionScreens();
 
 // The two conversion editors share the button BotUIXGR; its caption, set from the
 // conversion mode, picks the gram or the milligram editor.

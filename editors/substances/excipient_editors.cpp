@@ -4,9 +4,9 @@
 #include "base/message_box.h"
 #include "data/data_module.h"
 #include "data/table_rebuilds.h"
-#include "editors/dosage/db_combo_box.h"
-#include "editors/dosage/editor_groups.h"
-#include "editors/dosage/table_editors.h"
+#include "editors/dosage/pattern/db_combo_box.h"
+#include "editors/dosage/pattern/editor_screens.h"
+#include "editors/dosage/pattern/table_editors.h"
 
 #include <QApplication>
 #include <QPointer>

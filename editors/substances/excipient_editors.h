@@ -1,7 +1,14 @@
 #pragma once
 
+#include <vector>
+
 class TableEditors;
 struct EditorInstance;
+struct EditorScreen;
+
+// The rows and screens of the two excipient editors, joined in the editor registry.
+std::vector<EditorInstance> excipientEditors();
+std::vector<EditorScreen> excipientScreens();
 
 // The excipient priorities: "Recarregar Tabela" rebuilds EXCIPIEN from the excipient
 // components after asking.

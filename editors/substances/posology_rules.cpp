@@ -1,8 +1,8 @@
 #include "posology_rules.h"
 
 #include "app/looks.h"
-#include "editors/dosage/key_steps.h"
-#include "editors/dosage/table_editors.h"
+#include "editors/dosage/pattern/key_steps.h"
+#include "editors/dosage/pattern/table_editors.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>

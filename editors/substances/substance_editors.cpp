@@ -1,8 +1,10 @@
 // The editors of the special situations, the controlled lists and the posology table:
 // their rows of the editor table and their screens.
+#include "substance_editors.h"
+
 #include "component_search.h"
-#include "editors/dosage/editor_groups.h"
-#include "editors/dosage/table_editors.h"
+#include "editors/dosage/pattern/editor_screens.h"
+#include "editors/dosage/pattern/table_editors.h"
 #include "posology_rules.h"
 
 #include <QFrame>

@@ -1,6 +1,6 @@
 #include "editor_fixture.h"
-#include "editors/dosage/db_edit.h"
-#include "editors/dosage/jpeg_reader.h"
+#include "editors/dosage/pattern/db_edit.h"
+#include "editors/dosage/pattern/jpeg_reader.h"
 
 #include <QContextMenuEvent>
 #include <QFile>

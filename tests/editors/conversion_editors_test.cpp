@@ -1,5 +1,5 @@
 #include "editor_fixture.h"
-#include "editors/dosage/edit_box.h"
+#include "editors/dosage/pattern/edit_box.h"
 
 #include <QContextMenuEvent>
 #include <QMenu>

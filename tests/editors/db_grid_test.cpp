@@ -2,7 +2,7 @@
 // database: column order and widths, the focus after a refused post, refused values.
 #include "data/data_source.h"
 #include "editor_fixture.h"
-#include "editors/dosage/db_edit.h"
+#include "editors/dosage/pattern/db_edit.h"
 
 #include <QHeaderView>
 

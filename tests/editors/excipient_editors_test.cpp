@@ -1,5 +1,5 @@
 #include "editor_fixture.h"
-#include "editors/dosage/db_combo_box.h"
+#include "editors/dosage/pattern/db_combo_box.h"
 
 #include <QAbstractItemView>
 #include <QHeaderView>

@@ -1,6 +1,6 @@
 #include "data/data_source.h"
 #include "editor_fixture.h"
-#include "editors/dosage/db_memo.h"
+#include "editors/dosage/pattern/db_memo.h"
 
 #include <QComboBox>
 

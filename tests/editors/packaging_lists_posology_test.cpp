@@ -1,8 +1,8 @@
 // The capsule packaging, controlled lists and posology editors, driven through their
 // widgets on a demo database.
 #include "editor_fixture.h"
-#include "editors/dosage/db_edit.h"
-#include "editors/dosage/db_memo.h"
+#include "editors/dosage/pattern/db_edit.h"
+#include "editors/dosage/pattern/db_memo.h"
 
 #include <QHeaderView>
 
@@ -219,7 +219,7 @@ TEST_F(PackagingListsPosology, EmptyTablesAddARowThatLeavingAtOnceRefusesOnTheKe
         EXPECT_TRUE(editors->panel(c.panel)->isVisible());
         EXPECT_FALSE(menuEnabled());
         reactivate();
-        DM->tableSet(editorWithPanel(c.panel)->tableSet)->Close();
+        DM->tableSet(editors->editor(c.panel).tableSet)->Close();
         editors->panel(c.panel)->hide();
         window->HabilitaMenu();
     }

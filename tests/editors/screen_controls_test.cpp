@@ -1,8 +1,8 @@
 #include "editor_fixture.h"
-#include "editors/dosage/db_combo_box.h"
-#include "editors/dosage/db_edit.h"
-#include "editors/dosage/db_navigator.h"
-#include "editors/dosage/editor_screens.h"
+#include "editors/dosage/pattern/db_combo_box.h"
+#include "editors/dosage/pattern/db_edit.h"
+#include "editors/dosage/pattern/db_navigator.h"
+#include "editors/dosage/pattern/editor_screens.h"
 
 #include <QHeaderView>
 #include <QLineEdit>

@@ -2,8 +2,8 @@
 // on a demo database.
 #include "base/ascii_case.h"
 #include "editor_fixture.h"
-#include "editors/dosage/db_memo.h"
-#include "editors/dosage/db_navigator.h"
+#include "editors/dosage/pattern/db_memo.h"
+#include "editors/dosage/pattern/db_navigator.h"
 
 #include <QComboBox>
 #include <QLineEdit>

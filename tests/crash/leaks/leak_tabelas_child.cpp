@@ -10,7 +10,8 @@
 #include "base/configuration.h"
 #include "crash/entry/reporting_application.h"
 #include "data/data_module.h"
-#include "editors/dosage/table_editors.h"
+#include "editors/dosage/pattern/table_editors.h"
+#include "editors/registry/editor_registry.h"
 #include "tests/app/message_boxes.h"
 #include "tests/support/suite_folders.h"
 #include "tests/support/test_database.h"
@@ -41,7 +42,7 @@ int logInUseAnEditorAndClose() {
     TDM dataModule;
     database.pointAt(dataModule.SQLConnection1);
     TFormTabelas window;
-    TableEditors editors(window);
+    TableEditors editors(window, editorRegistry());
     QSignalSpy activations(&window, &TFormTabelas::activated);
     window.FormCreate();
     window.show();

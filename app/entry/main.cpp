@@ -3,7 +3,8 @@
 #include "app/walk_log.h"
 #include "crash/entry/reporting_application.h"
 #include "data/data_module.h"
-#include "editors/dosage/table_editors.h"
+#include "editors/dosage/pattern/table_editors.h"
+#include "editors/registry/editor_registry.h"
 
 #include <QTimer>
 
@@ -42,7 +43,7 @@ int main(int argc, char* argv[]) {
     protegido([&dataModule] { dataModule.DataModuleCreate(); });
 
     TFormTabelas window;
-    TableEditors editors(window);
+    TableEditors editors(window, editorRegistry());
     window.FormCreate();
     quitWhenShownIfAsked(window);
     window.show();

@@ -3,15 +3,15 @@
 #include "app/exception_handler.h"
 #include "app/main_window.h"
 #include "data/data_module.h"
-#include "editor_screens.h"
-#include "editors/substances/conversion_editors.h"
 
 #include <QMenu>
 #include <QPushButton>
 #include <QTimer>
 #include <set>
+#include <stdexcept>
 
-TableEditors::TableEditors(TFormTabelas& window) : QObject(&window), window_(window) {
+TableEditors::TableEditors(TFormTabelas& window, const EditorRegistry& registry)
+    : QObject(&window), window_(window), registry_(registry) {
     for (const LockDescription* description : {&editLockDescription(), &conversionLockDescription()}) {
         QWidget* container = description->overWindow ? static_cast<QWidget*>(&window) : window.PainelTabelas;
         locks_.push_back(new PasswordLock(*description, container));
@@ -28,14 +28,15 @@ TableEditors::TableEditors(TFormTabelas& window) : QObject(&window), window_(win
             };
         }
     std::set<QString> connected;
-    for (const EditorInstance& editor : editorInstances()) {
+    for (const EditorDescription& description : registry.editors) {
+        const EditorInstance& editor = description.row;
         // Editors that share a button share its opening, which picks one of them.
         if (!connected.insert(editor.menuButton).second) continue;
         connect(window_.menuButton(editor.menuButton), &QPushButton::clicked, this, [this, &editor] {
             guard([&] { editor.open ? editor.open(*this, editor) : standardOpen(editor); });
         });
     }
-    window.CarregaTabelaUIxGR = CarregaTabelaUIxGR;
+    window.CarregaTabelaUIxGR = registry.rebuildPerMilligramTable;
 }
 
 TableEditors::~TableEditors() {
@@ -51,16 +52,22 @@ PasswordLock* TableEditors::lockWithPanel(const QString& panel) const {
 
 QFrame* TableEditors::panel(const QString& name) {
     if (const auto built = panels_.find(name); built != panels_.end()) return built->second;
-    for (const EditorScreen& screen : editorScreens())
-        if (name == screen.panel) return buildScreen(screen, *editorWithPanel(screen.panel));
+    for (const EditorDescription& description : registry_.editors)
+        if (name == description.screen.panel) return buildScreen(description.screen, description.row);
     return nullptr;
 }
 
 QFrame* TableEditors::panelHolding(const QString& controlName) {
-    for (const EditorScreen& screen : editorScreens())
-        for (const auto& control : screen.controls)
-            if (control.name && controlName == control.name) return panel(screen.panel);
+    for (const EditorDescription& description : registry_.editors)
+        for (const auto& control : description.screen.controls)
+            if (control.name && controlName == control.name) return panel(description.screen.panel);
     return nullptr;
+}
+
+const EditorInstance& TableEditors::editor(const QString& panel) const {
+    for (const EditorDescription& description : registry_.editors)
+        if (panel == description.row.panel) return description.row;
+    throw std::logic_error("no editor has the panel " + panel.toStdString());
 }
 
 QMenu* TableEditors::popupMenu(const QString& name) const {

@@ -39,8 +39,3 @@ struct EditorInstance {
     // The password panel of the lock that guards the editor's grid.
     const char* lock = "PainelSenha";
 };
-
-// Every editor of the table menu, joined from the rows of each group of editors
-// (editor_groups.h).
-const std::vector<EditorInstance>& editorInstances();
-const EditorInstance* editorWithPanel(const char* panel);

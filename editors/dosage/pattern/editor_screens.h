@@ -106,8 +106,6 @@ struct EditorScreen {
     ControlHandler resize = nullptr;
 };
 
-const std::vector<EditorScreen>& editorScreens();
-
 // A button of a screen, in the editor's panel or in the child panel `parent`.
 ControlDescription button(const char* name, const char* caption, QRect bounds, ControlHandler click = nullptr,
                           const char* parent = nullptr);

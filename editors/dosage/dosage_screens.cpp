@@ -1,7 +1,7 @@
-#include "editor_screens.h"
+#include "dosage_editors.h"
 
 #include "capsule_editors.h"
-#include "editor_groups.h"
+#include "editors/dosage/pattern/editor_screens.h"
 #include "editors/substances/component_search.h"
 #include "forms_editor.h"
 #include "packaging_editor.h"
@@ -226,26 +226,4 @@ std::vector<EditorScreen> dosageScreens() {
                        .columns = {{"USO", " Uso", 120}}},
                       button("BitBtn24", "Sair", {281, 495, 230, 31})}},
     };
-}
-
-ControlDescription button(const char* name, const char* caption, QRect bounds, ControlHandler click,
-                          const char* parent) {
-    return {.kind = ControlKind::Button,
-            .name = name,
-            .bounds = bounds,
-            .parent = parent,
-            .text = caption,
-            .click = click};
-}
-
-const std::vector<EditorScreen>& editorScreens() {
-    // Built once: the built controls hold on to their descriptions.
-    static const std::vector<EditorScreen> screens = [] {
-        std::vector<EditorScreen> all;
-        for (auto group : {dosageScreens, conversionScreens, excipientScreens, substanceScreens})
-            for (EditorScreen& screen : group())
-                all.push_back(std::move(screen));
-        return all;
-    }();
-    return screens;
 }

@@ -2,7 +2,7 @@
 
 #include "data/table_set.h"
 #include "db_grid.h"
-#include "editor_table.h"
+#include "editor_description.h"
 #include "failure_reporter.h"
 #include "password_lock.h"
 
@@ -14,7 +14,6 @@
 
 class QMenu;
 class TFormTabelas;
-struct EditorScreen;
 
 // The table editors of the main window: their panels, built from their screen
 // descriptions, the standard open from the table menu, the exit buttons' steps, and
@@ -23,7 +22,9 @@ struct EditorScreen;
 class TableEditors : public QObject, public FailureReporter {
     Q_OBJECT
 public:
-    explicit TableEditors(TFormTabelas& window);
+    // The registry must outlive the editors: the panels' handlers hold on to its rows
+    // and screens.
+    TableEditors(TFormTabelas& window, const EditorRegistry& registry);
     ~TableEditors() override;
     TableEditors(const TableEditors&) = delete;
     TableEditors& operator=(const TableEditors&) = delete;
@@ -40,6 +41,9 @@ public:
         return built ? built->findChild<Control*>(name) : nullptr;
     }
     QMenu* popupMenu(const QString& name) const;
+    // The row of the editor whose panel is `panel`; a panel no editor has is a fault of
+    // the program and throws std::logic_error.
+    const EditorInstance& editor(const QString& panel) const;
 
     void standardOpen(const EditorInstance& editor);
     // The parts of the standard open: the panel shown over the others, and the set
@@ -68,6 +72,7 @@ private:
     QFrame* panelHolding(const QString& controlName);
 
     TFormTabelas& window_;
+    const EditorRegistry& registry_;
     std::vector<PasswordLock*> locks_; // the edit lock first
     std::map<QString, QFrame*> panels_;
     std::map<QString, QMenu*> menus_;

@@ -1,10 +1,8 @@
-#include "editor_table.h"
+#include "dosage_editors.h"
 
 #include "capsule_editors.h"
-#include "editor_groups.h"
+#include "editors/dosage/pattern/editor_table.h"
 #include "forms_editor.h"
-
-#include <QString>
 
 std::vector<EditorInstance> dosageEditors() {
     using enum ExitStep;
@@ -94,22 +92,4 @@ std::vector<EditorInstance> dosageEditors() {
          .focusControl = "DBGrid16",
          .exits = {{.button = "BitBtn24", .steps = {SaveAndClose}}}},
     };
-}
-
-const std::vector<EditorInstance>& editorInstances() {
-    // Built once: the panels' handlers hold on to their rows.
-    static const std::vector<EditorInstance> editors = [] {
-        std::vector<EditorInstance> all;
-        for (auto group : {dosageEditors, conversionEditors, excipientEditors, substanceEditors})
-            for (EditorInstance& editor : group())
-                all.push_back(std::move(editor));
-        return all;
-    }();
-    return editors;
-}
-
-const EditorInstance* editorWithPanel(const char* panel) {
-    for (const EditorInstance& editor : editorInstances())
-        if (QString(editor.panel) == panel) return &editor;
-    return nullptr;
 }
