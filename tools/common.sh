@@ -120,13 +120,13 @@ start_firebird() {
     return 1
 }
 
-# build_tree DIR BUILD_TYPE [--target T] [cmake options...]
+# build_tree DIR BUILD_TYPE [--target T]... [cmake options...]
 build_tree() {
-    local dir=$1 type=$2 target=()
+    local dir=$1 type=$2 targets=()
     shift 2
-    if [ "${1:-}" = --target ]; then target=(--target "$2"); shift 2; fi
+    while [ "${1:-}" = --target ]; do targets+=("$2"); shift 2; done
     cmake -S "$QUELVORA_ROOT" -B "$QUELVORA_ROOT/$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" "$@" >/dev/null
-    cmake --build "$QUELVORA_ROOT/$dir" "${target[@]}"
+    cmake --build "$QUELVORA_ROOT/$dir" ${targets[@]+--target "${targets[@]}"}
 }
 
 # demo_configuration: the configuration file beside the programs of build/bin, naming
@@ -135,10 +135,6 @@ demo_configuration() {
     local ini="$QUELVORA_ROOT/build/bin/QUELVORA.INI"
     [ -e "$ini" ] && return 0
     mkdir -p "$(dirname "$ini")"
-    # Labels in 1 to 48, values from 50, CR LF ends, as the suite writes the file.
-    printf '%-48s %s\r\n' \
-        "IP DO SERVIDOR CENTRAL.........................:" "127.0.0.1" \
-        "COR DE FUNDO DAS TELAS.........................:" "-16777201" \
-        "TIT.COL 4 F.FARMACEUTICA..(Preco Min./% Lucro).:" "Preco Min." \
-        "USAR TABELA CONVERSAO DE UI PARA G OU PARA MG..:" "UI/MG" > "$ini"
+    # The work station's first configuration, as the package installs it.
+    cp "$QUELVORA_ROOT/packaging/QUELVORA.INI" "$ini"
 }

@@ -2,7 +2,9 @@
 # Tries the README's two commands as a new user would: builds a minimal Debian 12
 # tree with debootstrap, clones the current commit into it, and runs tools/demo.sh
 # (twice: the second run must reuse everything) and then tools/test.sh inside it
-# with a clean environment. Prints each command's time and result, then tidies up.
+# with a clean environment; then builds the work-station package there and installs
+# and tries it (tools/package-check.sh) in a second, untouched copy of the minimal
+# tree. Prints each command's time and result, then tidies up.
 # Needs root, the package registry and a few GiB of disk; not part of CI.
 #
 #   tools/fresh-check.sh [--keep]     --keep leaves the tree for a look afterwards
@@ -15,6 +17,7 @@ keep=no
 
 work=$(mktemp -d /var/tmp/quelvora-fresh.XXXXXX)
 tree=$work/tree
+station=$work/station
 logs=$work/logs
 mkdir -p "$logs"
 stopped_outside=no
@@ -40,18 +43,34 @@ stop_tree_processes() {
     sleep 1
 }
 
+# mount_system ROOT and unmount_system ROOT: what a chroot needs of this machine.
+mount_system() {
+    mount -t proc proc "$1/proc"
+    mount -t sysfs sys "$1/sys"
+    mount --bind /dev "$1/dev"
+    mount -t devpts devpts "$1/dev/pts" 2>/dev/null || true
+    mount -t tmpfs tmpfs "$1/dev/shm"
+}
+
+unmount_system() {
+    local mount
+    for mount in dev/shm dev/pts dev sys proc; do
+        mountpoint -q "$1/$mount" 2>/dev/null && umount -l "$1/$mount"
+    done
+    return 0
+}
+
 tidy() {
     stop_tree_processes
-    for mount in dev/shm dev/pts dev sys proc; do
-        mountpoint -q "$tree/$mount" 2>/dev/null && umount -l "$tree/$mount"
-    done
+    unmount_system "$tree"
+    unmount_system "$station"
     if [ "$keep" = yes ]; then
-        echo "the tree stays in $tree; logs in $logs"
-    elif grep -qF " $tree/" /proc/mounts; then
+        echo "the trees stay in $tree and $station; logs in $logs"
+    elif grep -qF -e " $tree/" -e " $station/" /proc/mounts; then
         # Deleting through a mount left in place would delete this machine's /dev.
-        echo "the tree $tree still has mounts; it is left in place" >&2
+        echo "the tree $tree or $station still has mounts; they are left in place" >&2
     else
-        rm -rf --one-file-system "$tree"
+        rm -rf --one-file-system "$tree" "$station"
         echo "logs in $logs"
     fi
     if [ "$stopped_outside" = yes ]; then
@@ -86,12 +105,10 @@ for conf in /etc/apt/apt.conf.d/*; do
     grep -q '^Acquire::' "$conf" && cp "$conf" "$tree/etc/apt/apt.conf.d/"
 done
 cp /etc/resolv.conf "$tree/etc/resolv.conf"
+# A work station without the build tools, for the package.
+cp -a "$tree" "$station"
 
-mount -t proc proc "$tree/proc"
-mount -t sysfs sys "$tree/sys"
-mount --bind /dev "$tree/dev"
-mount -t devpts devpts "$tree/dev/pts" 2>/dev/null || true
-mount -t tmpfs tmpfs "$tree/dev/shm"
+mount_system "$tree"
 
 git clone -q "$QUELVORA_ROOT" "$tree/root/quelvora"
 commit=$(git -C "$QUELVORA_ROOT" rev-parse --short HEAD)
@@ -162,6 +179,23 @@ run_twice test own 'tools/test.sh'
 grep -E '^([0-9]+% tests passed|The following tests FAILED)' "$logs/test.log" "$logs/test-again.log" | sed 's/^/  /' || true
 servers_after_test=$(count_servers)
 echo "  Firebird processes after two test runs: $servers_after_test"
+
+echo "building the package in the tree and trying it on a work station without build tools"
+start=$SECONDS
+status=0
+/bin/bash -c "$(enter_tree 'tools/package.sh')" </dev/null >"$logs/package.log" 2>&1 || status=$?
+if [ "$status" = 0 ]; then
+    deb=$tree$(tail -n 1 "$logs/package.log")
+    cp "$deb" "$station/root/" && cp "$QUELVORA_ROOT/tools/package-check.sh" "$station/root/"
+    mount_system "$station"
+    chroot "$station" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin TERM=dumb \
+        /bin/bash /root/package-check.sh "/root/$(basename "$deb")" </dev/null >"$logs/package-check.log" 2>&1 || status=$?
+    unmount_system "$station"
+    echo "  package: $(basename "$deb"), $(du -k "$deb" | cut -f1) KiB"
+fi
+results+=("$(printf '%-22s exit %3d  %5d s' package "$status" $((SECONDS - start)))")
+echo "${results[-1]}"
+[ "$status" = 0 ] || tail -n 30 "$logs/package.log" "$logs/package-check.log" 2>/dev/null
 warnings=$(cat "$logs/demo.log" "$logs/test.log" | grep -c ': warning: ' || true)
 echo "compiler warnings in the builds: $warnings"
 
