@@ -22,4 +22,8 @@ if(NOT QUELVORA_SANITIZE)
     # Eight threads allocating and releasing through the tracking layer in one process.
     dadevi_test(leak_stress_test.cpp TIMEOUT 120)
     target_link_libraries(leak_stress_test PRIVATE dadevi_hooks)
+
+    # The allocation entry points against the C library's own: results and error codes.
+    dadevi_test(leak_entry_points_test.cpp)
+    target_link_libraries(leak_entry_points_test PRIVATE dadevi_hooks)
 endif()
