@@ -167,7 +167,8 @@ void StartLeakTracking(std::uint8_t leakFlags) {
     flagsInForce.store(leakFlags);
     if (!((leakFlags >> lkCatchLeaks) & 1u)) return;
     plainUsableSize(nullptr); // resolved now, not inside a later allocation
-    pthread_atfork(beforeFork, afterFork, afterForkInChild);
+    // Once: a second set of handlers would take the list's lock twice at a fork.
+    if (!leaks_detail::BlocksExist.load()) pthread_atfork(beforeFork, afterFork, afterForkInChild);
     leaks_detail::BlocksExist.store(true);
     leaks_detail::Tracking.store(true);
 }

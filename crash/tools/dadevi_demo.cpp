@@ -580,7 +580,7 @@ void LeakOnAnotherStack() {
     }
 }
 void LeakBesideARunningThread() {
-    std::barrier ready(2);
+    static std::barrier ready(2); // the worker outlives this call
     std::thread(KeepUsingLeakedBlocks, std::ref(ready)).detach();
     ready.arrive_and_wait();
 }
