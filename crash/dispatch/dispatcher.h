@@ -15,9 +15,11 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <sys/types.h>
 #include <typeinfo>
 #include <ucontext.h>
+#include <vector>
 
 class TDadeviRawTrace;
 
@@ -46,6 +48,8 @@ struct TDispatchRequest {
     // The memory-leak report at the end of the process: its call stack is the leaks' (already
     // resolved), no other thread is traced or held, and no event is raised.
     const TDadeviStackList* LeakStack = nullptr;
+    // name=value lines added to the report's custom information (the leak report's totals).
+    const std::vector<std::string>* CustomLines = nullptr;
 };
 
 // One report run as the dispatcher hands it over.

@@ -98,7 +98,7 @@ void* aligned_alloc(std::size_t alignment, std::size_t size) {
 }
 
 int posix_memalign(void** result, std::size_t alignment, std::size_t size) {
-    if (alignment % sizeof(void*) != 0 || (alignment & (alignment - 1)) != 0) return EINVAL;
+    if (alignment == 0 || alignment % sizeof(void*) != 0 || (alignment & (alignment - 1)) != 0) return EINVAL;
     void* block = LeakTracking() ? keepFrame(allocate(size, alignment, lkData, DADEVI_FRAME))
                                  : __libc_memalign(alignment, size);
     if (!block) return ENOMEM;

@@ -7,10 +7,15 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <istream>
+#include <map>
 #include <stdexcept>
+#include <tuple>
 #include <typeinfo>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -29,6 +34,14 @@ struct TAnalysis {
     // Per block: the total size and the number of blocks of its group.
     std::vector<std::uint64_t> GroupSize;
     std::vector<std::uint64_t> GroupCount;
+    // Per block: the same with the blocks beyond the limit that come from the same place.
+    std::vector<std::uint64_t> AllSize;
+    std::vector<std::uint64_t> AllCount;
+    // Per block: its stack A's first word as captured, and the block its group was merged into.
+    std::vector<std::uintptr_t> FirstWord;
+    std::vector<std::size_t> MergedInto;
+    std::vector<std::size_t> BeyondTheLimit; // live blocks left out of the analysis
+    std::size_t LiveBlocks = 0;
 
     bool Flag(TLeakFlag flag) const { return (Flags >> flag) & 1u; }
     bool Live(std::size_t i) const { return Blocks[i]->State == lsLive; }
@@ -107,8 +120,11 @@ std::uintptr_t constructorCallAfter(TAnalysis& analysis, std::uintptr_t allocati
 }
 
 // The C library keeps the buffers of the standard streams to the very end and never frees
-// them: they are no leak of the program's.
+// them: they are no leak of the program's. Neither are the blocks a child of fork inherited.
 void purgeInvalidLeaks(TAnalysis& analysis) {
+    const std::uint64_t generation = LeakGeneration();
+    for (TLeakBlock* block : analysis.Blocks)
+        if (block->State == lsLive && block->Generation != generation) block->State = lsRemoved;
     for (FILE* stream : {stdin, stdout, stderr}) {
         if (!stream || !stream->_IO_buf_base) continue;
         for (TLeakBlock* block : analysis.Blocks)
@@ -118,8 +134,13 @@ void purgeInvalidLeaks(TAnalysis& analysis) {
 
 void removeExtraLeaks(TAnalysis& analysis) {
     int counted = 0;
-    for (std::size_t i = 0; i < analysis.Blocks.size(); ++i)
-        if (analysis.Live(i) && ++counted > kLeakAnalysisLimit) analysis.Blocks[i]->State = lsRemoved;
+    for (std::size_t i = 0; i < analysis.Blocks.size(); ++i) {
+        if (!analysis.Live(i)) continue;
+        ++analysis.LiveBlocks;
+        if (++counted <= kLeakAnalysisLimit) continue;
+        analysis.Blocks[i]->State = lsRemoved;
+        analysis.BeyondTheLimit.push_back(i);
+    }
 }
 
 void purgeCallStacks(TAnalysis& analysis) {
@@ -147,6 +168,7 @@ void countAllLeaks(TAnalysis& analysis) {
                 continue;
             analysis.GroupSize[i] += analysis.GroupSize[j];
             analysis.GroupCount[i] += analysis.GroupCount[j];
+            analysis.MergedInto[j] = i;
             later.State = lsRemoved;
         }
     }
@@ -172,6 +194,7 @@ void mergeSons(TAnalysis& analysis, std::size_t object) {
         if (son.State != lsLive || !isSon(son, parent)) continue;
         if (analysis.IsObject(j)) mergeSons(analysis, j);
         analysis.GroupSize[object] += analysis.GroupSize[j];
+        analysis.MergedInto[j] = object;
         son.State = lsRemoved;
     }
 }
@@ -181,16 +204,69 @@ void removeLeaksSons(TAnalysis& analysis) {
         if (analysis.Live(i) && analysis.IsObject(i)) mergeSons(analysis, i);
 }
 
-void handleAnyLeak(TAnalysis& analysis) {
+// The blocks beyond the limit are counted with the leak that an analysed block of the same
+// place (the same first stack word as captured), size and kind became; the others are told
+// apart as not placed.
+void countBeyondTheLimit(TAnalysis& analysis) {
+    if (analysis.BeyondTheLimit.empty()) return;
+    std::map<std::tuple<std::uintptr_t, std::uint64_t, std::uint8_t>, std::size_t> places;
+    for (std::size_t i = 0; i < analysis.FirstWord.size(); ++i) {
+        std::size_t leak = i;
+        while (analysis.MergedInto[leak] != leak)
+            leak = analysis.MergedInto[leak];
+        if (analysis.Live(leak))
+            places.try_emplace({analysis.FirstWord[i], analysis.Blocks[i]->Size, analysis.Blocks[i]->Kind},
+                               leak);
+    }
+    std::uint64_t otherSize = 0, otherCount = 0;
+    for (std::size_t j : analysis.BeyondTheLimit) {
+        const TLeakBlock& block = *analysis.Blocks[j];
+        const auto place = places.find({block.StackA[0], block.Size, block.Kind});
+        if (place == places.end()) {
+            otherSize += block.Size;
+            ++otherCount;
+            continue;
+        }
+        analysis.AllSize[place->second] += block.Size;
+        ++analysis.AllCount[place->second];
+    }
+    analysis.Sink.Note("Blocks Analysed",
+                       std::to_string(kLeakAnalysisLimit) + " of " + std::to_string(analysis.LiveBlocks));
+    if (otherCount > 0)
+        analysis.Sink.Note("Blocks Not Placed",
+                           std::to_string(otherCount) + " blocks, " + std::to_string(otherSize) + " bytes");
+}
+
+// Threads of the program other than the calling one: the leaks may still be theirs to use.
+bool otherThreadsRunning(const TLeakSink& sink) {
+    DIR* tasks = opendir("/proc/self/task");
+    if (!tasks) return true;
+    bool others = false;
+    while (const dirent* entry = readdir(tasks)) {
+        if (entry->d_name[0] == '.') continue;
+        const auto id = static_cast<pid_t>(std::strtol(entry->d_name, nullptr, 10));
+        if (id != gettid() && !(sink.OwnThread && sink.OwnThread(id))) others = true;
+    }
+    closedir(tasks);
+    return others;
+}
+
+void handleAnyLeak(TAnalysis& analysis, bool notReleased) {
     bool first = true;
     for (std::size_t i = 0; i < analysis.Blocks.size(); ++i) {
         TLeakBlock& block = *analysis.Blocks[i];
         if (block.State != lsLive || block.StackA[0] == 0) continue;
-        if (first) analysis.Sink.ResetLeaks();
+        if (first) {
+            analysis.Sink.ResetLeaks();
+            runStep(analysis, "CountBeyondTheLimit", [&] { countBeyondTheLimit(analysis); });
+            if (notReleased) analysis.Sink.Note("Leaks Not Released", "other threads were still running");
+        }
         first = false;
         try {
-            analysis.Sink.AddLeak(analysis.Types[i], analysis.GroupSize[i], analysis.GroupCount[i],
-                                  block.StackA);
+            const TLeakTotals totals{analysis.GroupSize[i], analysis.GroupCount[i],
+                                     analysis.GroupSize[i] + analysis.AllSize[i],
+                                     analysis.GroupCount[i] + analysis.AllCount[i]};
+            analysis.Sink.AddLeak(analysis.Types[i], totals, block.StackA);
         } catch (...) {
             // One leak that cannot be added leaves the others to be reported.
         }
@@ -222,7 +298,13 @@ void AnalyseLeaks(TLiveList& list, std::uint8_t leakFlags, const TLeakSink& sink
                        .Blocks = {},
                        .Types = {},
                        .GroupSize = {},
-                       .GroupCount = {}};
+                       .GroupCount = {},
+                       .AllSize = {},
+                       .AllCount = {},
+                       .FirstWord = {},
+                       .MergedInto = {},
+                       .BeyondTheLimit = {},
+                       .LiveBlocks = 0};
     bool locked = false;
     runStep(analysis, "Initialize the Memory Pages Cache", [&] { analysis.Code.Fill(); });
     runStep(analysis, "Lock AllocatedList_Lock", [&] {
@@ -240,13 +322,21 @@ void AnalyseLeaks(TLiveList& list, std::uint8_t leakFlags, const TLeakSink& sink
             analysis.Types.push_back(block->State == lsLive ? classOf(analysis, *block) : "Data");
             analysis.GroupSize.push_back(block->Size);
             analysis.GroupCount.push_back(1);
+            analysis.AllSize.push_back(0);
+            analysis.AllCount.push_back(0);
+            analysis.FirstWord.push_back(block->StackA[0]);
+            analysis.MergedInto.push_back(analysis.MergedInto.size());
         }
         runStep(analysis, "PurgeCallStacks", [&] { purgeCallStacks(analysis); });
         runStep(analysis, "CountAllLeaks", [&] { countAllLeaks(analysis); });
         if (analysis.Flag(lkMergeSons))
             runStep(analysis, "RemoveLeaksSons", [&] { removeLeaksSons(analysis); });
-        runStep(analysis, "HandleAnyLeak", [&] { handleAnyLeak(analysis); });
-        if (analysis.Flag(lkFreeLeaksAtEnd))
+        // Released only when no other thread is left that could still use them; asked again
+        // before they go, should the report run have left one behind.
+        const bool release = analysis.Flag(lkFreeLeaksAtEnd);
+        const bool othersAtFirst = release && otherThreadsRunning(sink);
+        runStep(analysis, "HandleAnyLeak", [&] { handleAnyLeak(analysis, othersAtFirst); });
+        if (release && !othersAtFirst && !otherThreadsRunning(sink))
             runStep(analysis, "FreeAllLeaks", [&] { freeAllLeaks(analysis); });
     }
     if (locked) runStep(analysis, "Unlock AllocatedList_Lock", [&] { list.Lock.Unlock(); });

@@ -36,7 +36,9 @@ struct TLeakBlock {
     std::uint64_t Size;
     std::uintptr_t StackA[kLeakStackWords];
     std::uintptr_t StackB[kLeakStackWords];
-    std::uint64_t Alignment; // keeps the caller's data on a 16-byte boundary
+    // The process that allocated it: 0 in the first, one more in each child of fork. A child
+    // reports only its own blocks, not the ones it inherited.
+    std::uint64_t Generation;
     // Stays intact through the analysis (whose group totals are kept apart): the report run
     // that follows releases blocks of its own that the analysis saw alive.
     std::uint64_t Guard;

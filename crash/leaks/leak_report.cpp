@@ -4,6 +4,7 @@
 #include "crash/dispatch/reporter_state.h"
 #include "crash/leaks/leak_exceptions.h"
 #include "crash/report/text_table.h"
+#include "crash/run/run_time_limit.h"
 #include "crash/symbols/module_info.h"
 #include "crash/symbols/resolve.h"
 
@@ -19,6 +20,10 @@ struct TLeakCollection {
     TDadeviStackList Stack;
     std::uint64_t TotalSize = 0;
     std::uint64_t TotalCount = 0;
+    // With the blocks beyond the analysis's limit.
+    std::uint64_t AllSize = 0;
+    std::uint64_t AllCount = 0;
+    std::vector<std::string> Notes;            // name=value lines of the report's custom information
     std::optional<std::uintptr_t> LeakAddress; // unset once two leaks start at different places
     bool FirstLeak = true;
 };
@@ -36,10 +41,11 @@ bool inModule(const TDadeviStackEntry& entry, std::initializer_list<const char*>
     return false;
 }
 
-// The C library's routines that hand the memory they allocate to their caller: a block of
-// theirs is the caller's. Every other block the C library or the loader allocates is their
-// own (name service, locales, time zones, loaded modules, thread-local blocks of cached
-// thread stacks), kept to the very end of the process and no leak of the program's.
+// The C library's routines that hand the memory they allocate to their caller (by the names
+// of its debug information): a block of theirs is the caller's, reported at the caller's
+// line. Every other block the C library or the loader allocates is their own (name service, locales, time
+// zones, loaded modules, thread-local blocks of cached thread stacks), kept to the very end of the process
+// and no leak of the program's.
 bool allocatesForItsCaller(const TDadeviStackEntry& entry) {
     static const char* const routines[] = {
         "strdup",
@@ -56,6 +62,14 @@ bool allocatesForItsCaller(const TDadeviStackEntry& entry) {
         "get_current_dir_name",
         "canonicalize_file_name",
         "backtrace_symbols",
+        // The streams and folders they open, released by fclose, pclose and closedir.
+        "fopen_internal",
+        "IO_new_fdopen",
+        "IO_new_popen",
+        "IO_fopencookie",
+        "fmemopen",
+        "open_wmemstream",
+        "alloc_dir",
     };
     std::string_view name = entry.Procedure;
     while (name.starts_with('_'))
@@ -91,9 +105,19 @@ void Internal_ResetLeaks() {
     state.Active.store(true);
 }
 
+void AddLeakNote(const std::string& name, const std::string& value) {
+    if (collection) collection->Notes.push_back(name + "=" + value);
+}
+
 void Internal_AddLeak(const std::string& type, std::uint64_t size, std::uint64_t count,
                       const std::uintptr_t (&stack)[kLeakStackWords]) {
+    AddLeakWithTotals(type, {size, count, size, count}, stack);
+}
+
+void AddLeakWithTotals(const std::string& type, const TLeakTotals& totals,
+                       const std::uintptr_t (&stack)[kLeakStackWords]) {
     if (!collection) return;
+    const std::uint64_t size = totals.Size, count = totals.Count;
     TDadeviStackList entries;
     for (std::size_t i = 0; i < kLeakStackWords && stack[i] != 0; ++i) {
         TDadeviStackEntry entry;
@@ -117,6 +141,8 @@ void Internal_AddLeak(const std::string& type, std::uint64_t size, std::uint64_t
     entries.front().FirstEntry = true;
     collection->TotalSize += size;
     collection->TotalCount += count;
+    collection->AllSize += totals.AllSize;
+    collection->AllCount += totals.AllCount;
     if (collection->FirstLeak)
         collection->LeakAddress = stack[0];
     else if (collection->LeakAddress && *collection->LeakAddress != stack[0])
@@ -140,6 +166,12 @@ void Internal_ShowLeaks() {
     request.Address = leaks->LeakAddress.value_or(0);
     request.OutputMode = omConsole;
     request.LeakStack = &leaks->Stack;
+    // The message keeps to what was analysed; the report also gives the totals of every block.
+    if (leaks->AllSize != leaks->TotalSize || leaks->AllCount != leaks->TotalCount)
+        leaks->Notes.push_back("Leaks In All=" + text(txLeakTotalSize) + "=" +
+                               std::to_string(leaks->AllSize) + " - " + text(txLeakCount) + "=" +
+                               std::to_string(leaks->AllCount));
+    request.CustomLines = &leaks->Notes;
     DispatchException(request);
     state.Active.store(false);
     state.Modules.Clear();
@@ -148,8 +180,10 @@ void Internal_ShowLeaks() {
 TLeakSink LeakReportSink() {
     return {
         .ResetLeaks = Internal_ResetLeaks,
-        .AddLeak = Internal_AddLeak,
+        .Note = AddLeakNote,
+        .AddLeak = AddLeakWithTotals,
         .ShowLeaks = Internal_ShowLeaks,
+        .OwnThread = [](pid_t thread) { return thread == RunTimeLimitThreadId(); },
         .StepFailed =
             [](const std::string& message) { std::fprintf(stderr, "Error: %s\n", message.c_str()); },
     };

@@ -4,6 +4,8 @@
 #include "crash/leaks/stack_capture.h"
 
 #include <algorithm>
+#include <bit>
+#include <cerrno>
 #include <cstring>
 #include <dlfcn.h>
 #include <malloc.h>
@@ -21,6 +23,7 @@ constinit std::atomic<std::uint8_t> flagsInForce{0};
 // tracked block is only marked: its memory stays where the analysis may still read it.
 constinit std::atomic<bool> analysing{false};
 constinit std::atomic<TMemoryFaultHandler> faultHandler{nullptr};
+constinit std::atomic<std::uint64_t> generation{0};
 
 // Set while this thread is inside the layer: what the layer itself allocates (the stack
 // bounds of a new thread) passes untracked.
@@ -36,10 +39,19 @@ bool checking() {
 }
 
 // With releases checked, released blocks wait here before they go back to the C library, so
-// that a second release finds its header intact. Guarded by the list lock.
+// that a second release finds its header intact: the last 1,024 of them, as long as they take
+// no more than 64 MB together. Oldest first; guarded by the list lock.
 constexpr std::size_t kQuarantine = 1024;
+constexpr std::size_t kQuarantineBytes = 64u << 20;
 constinit TLeakBlock* quarantine[kQuarantine] = {};
-constinit std::size_t quarantineNext = 0;
+constinit std::size_t quarantineFirst = 0;
+constinit std::size_t quarantineCount = 0;
+constinit std::size_t quarantineBytes = 0;
+
+// What the block takes from the C library.
+std::size_t footprint(const TLeakBlock* block) {
+    return block->Offset + sizeof(TLeakBlock) + block->Size + sizeof kLeakGuard;
+}
 
 std::size_t headerRoom(std::size_t alignment) {
     return (sizeof(TLeakBlock) + alignment - 1) / alignment * alignment;
@@ -83,12 +95,26 @@ void handBack(TLeakBlock* block) {
         return;
     }
     TLiveList& list = LiveList();
-    list.Lock.Lock();
-    TLeakBlock* evicted = quarantine[quarantineNext];
-    quarantine[quarantineNext] = block;
-    quarantineNext = (quarantineNext + 1) % kQuarantine;
-    list.Lock.Unlock();
-    if (evicted) __libc_free(evicted->Start());
+    const std::size_t bytes = footprint(block);
+    for (;;) {
+        list.Lock.Lock();
+        // A block larger than the bound waits alone.
+        if (quarantineCount == kQuarantine ||
+            (quarantineCount > 0 && quarantineBytes + bytes > kQuarantineBytes)) {
+            TLeakBlock* evicted = quarantine[quarantineFirst];
+            quarantineFirst = (quarantineFirst + 1) % kQuarantine;
+            --quarantineCount;
+            quarantineBytes -= footprint(evicted);
+            list.Lock.Unlock();
+            __libc_free(evicted->Start()); // not under the lock
+            continue;
+        }
+        quarantine[(quarantineFirst + quarantineCount) % kQuarantine] = block;
+        ++quarantineCount;
+        quarantineBytes += bytes;
+        list.Lock.Unlock();
+        return;
+    }
 }
 
 using TUsableSize = std::size_t (*)(void*);
@@ -121,13 +147,20 @@ void afterFork() {
     LiveList().Lock.Unlock();
 }
 
+// The child's blocks are of a generation of their own: what it inherited is its parent's.
+void afterForkInChild() {
+    generation.fetch_add(1);
+    afterFork();
+}
+
 } // namespace
 
 void StartLeakTracking(std::uint8_t leakFlags) {
     flagsInForce.store(leakFlags);
     if (!((leakFlags >> lkCatchLeaks) & 1u)) return;
     plainUsableSize(nullptr); // resolved now, not inside a later allocation
-    pthread_atfork(beforeFork, afterFork, afterFork);
+    // Once: a second set of handlers would take the list's lock twice at a fork.
+    if (!leaks_detail::BlocksExist.load()) pthread_atfork(beforeFork, afterFork, afterForkInChild);
     leaks_detail::BlocksExist.store(true);
     leaks_detail::Tracking.store(true);
 }
@@ -145,6 +178,10 @@ std::uint8_t LeakFlagsInForce() {
     return flagsInForce.load();
 }
 
+std::uint64_t LeakGeneration() {
+    return generation.load();
+}
+
 void SetMemoryFaultHandler(TMemoryFaultHandler handler) {
     faultHandler.store(handler);
 }
@@ -154,9 +191,19 @@ void* TrackedAllocate(std::size_t size, std::size_t alignment, TLeakBlockKind ki
         if (alignment <= 16) return __libc_malloc(size);
         return __libc_memalign(alignment, size);
     }
+    // The C library's rules for an alignment: beyond half the address space it is refused,
+    // else it is rounded up to a power of two.
+    if (alignment > SIZE_MAX / 2 + 1) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    alignment = std::bit_ceil(alignment);
     TInside nested;
     const std::size_t room = alignment <= 16 ? sizeof(TLeakBlock) : headerRoom(alignment);
-    if (size > SIZE_MAX - room - sizeof kLeakGuard) return nullptr;
+    if (size > SIZE_MAX - room - sizeof kLeakGuard) {
+        errno = ENOMEM;
+        return nullptr;
+    }
     const std::size_t total = room + size + sizeof kLeakGuard;
     char* start =
         static_cast<char*>(alignment <= 16 ? __libc_malloc(total) : __libc_memalign(alignment, total));
@@ -168,7 +215,7 @@ void* TrackedAllocate(std::size_t size, std::size_t alignment, TLeakBlockKind ki
     block->Offset = static_cast<std::uint32_t>(room - sizeof(TLeakBlock));
     block->Size = size;
     CaptureLeakStacks(*block, frame);
-    block->Alignment = 0;
+    block->Generation = generation.load(std::memory_order_relaxed);
     block->Guard = kLeakGuard;
     block->SetTrailingGuard();
     LiveList().Append(block);
@@ -194,7 +241,9 @@ void TrackedRelease(void* pointer, void* frame) {
 
 void* TrackedReallocate(void* pointer, std::size_t size, void* frame) {
     TLeakBlock* block = LeakBlockOf(pointer);
-    if (!pointer || (!block && (inside || !LeakTracking()))) return __libc_realloc(pointer, size);
+    if (!block && (inside || !LeakTracking())) return __libc_realloc(pointer, size);
+    // Without a block it is an allocation like any other.
+    if (!pointer) return TrackedAllocate(size, 16, lkData, frame);
     if (size == 0) {
         TrackedRelease(pointer, frame);
         return nullptr;

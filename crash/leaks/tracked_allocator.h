@@ -5,7 +5,8 @@
 // come here while it is on.
 //   crash/leaks/tracked_allocator.h: LeakTracking, LeakBlocksExist, StartLeakTracking,
 //   StopLeakTracking, BeginLeakAnalysis, LeakFlagsInForce, TrackedAllocate, TrackedRelease,
-//   TrackedReallocate, TrackedUsableSize, TMemoryFaultHandler, SetMemoryFaultHandler.
+//   TrackedReallocate, TrackedUsableSize, LeakGeneration, TMemoryFaultHandler,
+//   SetMemoryFaultHandler.
 
 #include "crash/ground/untracked_allocations.h"
 #include "crash/leaks/leak_block.h"
@@ -46,8 +47,12 @@ void StopLeakTracking();
 void BeginLeakAnalysis();
 std::uint8_t LeakFlagsInForce();
 
+// The generation of the blocks this process allocates (see TLeakBlock::Generation).
+std::uint64_t LeakGeneration();
+
 // frame: the frame of the allocation entry point, whose return address and the caller's stack
-// above it are the block's stacks. Null when the C library has no memory.
+// above it are the block's stacks. alignment: as memalign takes it. Null with errno set when
+// the C library has no memory or the alignment is impossible.
 void* TrackedAllocate(std::size_t size, std::size_t alignment, TLeakBlockKind kind, void* frame);
 // Any pointer: plain blocks go to the C library unchanged.
 void TrackedRelease(void* pointer, void* frame);

@@ -79,6 +79,8 @@ void countReportRun(const TReportRunContext& run) {
 void addCustomInformation(TReportRunContext& run) {
     std::vector<std::string> lines;
     DeliverCustomDataRequest(run.Events, lines);
+    if (const std::vector<std::string>* extra = run.Run.Request.CustomLines)
+        lines.insert(lines.end(), extra->begin(), extra->end());
     if (lines.empty() || !((run.Settings.GeneralItems >> giCustomInformation) & 1u)) return;
     InsertGroupAfterGeneral(run.Record.ReportText, CustomGroup(lines, run.Settings),
                             run.Settings.Text(txCallStackTitle));

@@ -46,7 +46,10 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <sys/mman.h>
+#include <sys/wait.h>
 #include <thread>
+#include <ucontext.h>
 #include <unistd.h>
 #include <vector>
 
@@ -526,6 +529,78 @@ bool underADisplay() {
     printLine("RELEASED");
 }
 
+// Leaks on a coroutine's stack, whose top lies right below a page nobody may read.
+ucontext_t mainContext, coroutineContext;
+[[gnu::noinline]] void LeakOnACoroutine() {
+    leakSink = std::malloc(48); // fault-line: leak-coroutine
+}
+void LeakOnAnotherStack() {
+    constexpr std::size_t kStack = 64 * 1024, kPage = 4096;
+    auto* stack = static_cast<char*>(
+        mmap(nullptr, kStack + kPage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    mprotect(stack + kStack, kPage, PROT_NONE);
+    getcontext(&coroutineContext);
+    coroutineContext.uc_stack = {.ss_sp = stack, .ss_flags = 0, .ss_size = kStack};
+    coroutineContext.uc_link = &mainContext;
+    makecontext(&coroutineContext, LeakOnACoroutine, 0);
+    swapcontext(&mainContext, &coroutineContext);
+}
+
+[[gnu::noinline]] void LeakFromRealloc() {
+    leakSink = std::realloc(nullptr, 64); // fault-line: leak-realloc
+}
+
+[[gnu::noinline]] void LeakAnOpenFile() {
+    leakSink = std::fopen("/dev/null", "r"); // fault-line: leak-fopen
+}
+
+// The parent leaks one block, a child of fork another and ends with exit().
+[[gnu::noinline]] void LeakInAForkChild() {
+    leakSink = std::malloc(40); // fault-line: leak-fork-parent
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child == 0) {
+        leakSink = std::malloc(24); // fault-line: leak-fork-child
+        std::exit(0);
+    }
+    waitpid(child, nullptr, 0);
+}
+
+// A worker still writes to and reallocates its blocks while the process ends.
+[[noreturn, gnu::noinline]] void KeepUsingLeakedBlocks(std::barrier<>& ready) {
+    constexpr std::size_t kBig = 1 << 20;
+    auto* volatile big = static_cast<char*>(std::malloc(kBig)); // fault-line: leak-thread-at-exit
+    void* small = std::malloc(16);
+    ready.arrive_and_wait();
+    for (std::size_t round = 0;; ++round) {
+        for (std::size_t i = 0; i < kBig; i += 4096)
+            big[i] = static_cast<char>(round);
+        small = std::realloc(small, 16 + round % 64);
+        leakSink = small;
+    }
+}
+void LeakBesideARunningThread() {
+    static std::barrier ready(2); // the worker outlives this call
+    std::thread(KeepUsingLeakedBlocks, std::ref(ready)).detach();
+    ready.arrive_and_wait();
+}
+
+// Allocates, fills and releases 4 MB 256 times; prints the peak resident size.
+[[gnu::noinline]] void ReleaseBigBlocks() {
+    constexpr std::size_t kBlock = 4 << 20;
+    for (int i = 0; i < 256; ++i) {
+        char* block = opaque(static_cast<char*>(std::malloc(kBlock)));
+        std::memset(block, i, kBlock);
+        std::free(opaque(block));
+    }
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    char line[256];
+    while (status && std::fgets(line, sizeof line, status))
+        if (std::strncmp(line, "VmHWM:", 6) == 0)
+            printLine("PEAK\tkb=" + std::to_string(std::atol(line + 6)));
+    if (status) std::fclose(status);
+}
+
 } // namespace
 
 [[gnu::noinline]] TLeakedObject::TLeakedObject() : First(std::malloc(20)), Second(std::malloc(30)) {}
@@ -728,6 +803,42 @@ int main(int argc, char** argv) {
          [] {
              announce("double-free");
              ReleaseABlockTwice();
+             return 0;
+         }},
+        {"leak-coroutine",
+         [] {
+             announce("leak-coroutine");
+             LeakOnAnotherStack();
+             return 0;
+         }},
+        {"leak-realloc",
+         [] {
+             announce("leak-realloc");
+             LeakFromRealloc();
+             return 0;
+         }},
+        {"leak-fopen",
+         [] {
+             announce("leak-fopen");
+             LeakAnOpenFile();
+             return 0;
+         }},
+        {"leak-fork-child",
+         [] {
+             announce("leak-fork-child");
+             LeakInAForkChild();
+             return 0;
+         }},
+        {"leak-thread-at-exit",
+         [] {
+             announce("leak-thread-at-exit");
+             LeakBesideARunningThread();
+             return 0;
+         }},
+        {"release-cycle",
+         [] {
+             announce("release-cycle");
+             ReleaseBigBlocks();
              return 0;
          }},
     };

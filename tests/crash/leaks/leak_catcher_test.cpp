@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <regex>
 
 namespace {
@@ -38,6 +39,11 @@ std::vector<std::string> leakTitles(const std::string& report) {
         titles.push_back(title);
     }
     return titles;
+}
+
+// An item of the report's "Custom Information" group.
+std::string customItem(const std::string& report, const std::string& name) {
+    return ReadItem(report, TDadeviItemName{"Custom Information", name}).value_or("<missing>");
 }
 
 std::vector<std::string> leakReports(const std::vector<std::string>& reports) {
@@ -104,10 +110,90 @@ TEST_F(LeakCatcher, AnObjectIsReportedUnderItsClassWithItsBlocksMergedOnlyWithMe
     }
 }
 
-TEST_F(LeakCatcher, OnlyTheFirst1025BlocksAreAnalysed) {
+// The message counts what was analysed; the report also gives the totals of all the blocks.
+TEST_F(LeakCatcher, OnlyTheFirst1025BlocksAreAnalysedAndTheReportGivesTheTrueTotals) {
     const std::vector<std::string> leaks = leaksOf("leak-many", "1");
     ASSERT_EQ(leaks.size(), 1u) << result_.Output;
     EXPECT_EQ(item(leaks[0], "2.6"), "Memory Leak: Total size=8200 - Count=1025.");
+    EXPECT_EQ(customItem(leaks[0], "Blocks Analysed"), "1025 of 2000") << leaks[0];
+    EXPECT_EQ(customItem(leaks[0], "Leaks In All"), "Total size=16000 - Count=2000") << leaks[0];
+    EXPECT_EQ(customItem(leaks[0], "Blocks Not Placed"), "<missing>") << leaks[0];
+    // Below the limit the report says nothing of it.
+    std::filesystem::remove(logFile_);
+    const std::vector<std::string> few = leaksOf("leak-data", "1");
+    ASSERT_EQ(few.size(), 1u) << result_.Output;
+    EXPECT_EQ(customItem(few[0], "Leaks In All"), "<missing>") << few[0];
+}
+
+// A block from realloc(NULL, n), one allocated on a coroutine's stack and the FILE of an fopen
+// without fclose: each one leak at the program's line, and the program ends normally.
+TEST_F(LeakCatcher, BlocksFromOtherStacksAndLibraryCallsAreReportedAtTheProgramsLine) {
+    struct Case {
+        std::string Fault;
+        std::string Message;
+        std::string Procedure;
+    };
+    const Case cases[] = {
+        {"leak-coroutine", "Memory Leak: Total size=48 - Count=1.", "LeakOnACoroutine"},
+        {"leak-realloc", "Memory Leak: Total size=64 - Count=1.", "LeakFromRealloc"},
+        // 472 bytes: the C library's FILE.
+        {"leak-fopen", "Memory Leak: Total size=472 - Count=1.", "LeakAnOpenFile"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Fault);
+        std::filesystem::remove(logFile_);
+        const std::vector<std::string> leaks = leaksOf(c.Fault, "1");
+        EXPECT_EQ(result_.Signal, 0);
+        ASSERT_EQ(leaks.size(), 1u) << result_.Output;
+        EXPECT_EQ(item(leaks[0], "2.6"), c.Message) << leaks[0];
+        EXPECT_TRUE(hasRow(leaks[0], c.Procedure, markedLine(c.Fault))) << leaks[0];
+    }
+}
+
+// A child of fork that ends with exit() reports what it allocated itself, not what it
+// inherited from its parent; the parent reports its own.
+TEST_F(LeakCatcher, AForkChildReportsOnlyItsOwnBlocks) {
+    const std::vector<std::string> leaks = leaksOf("leak-fork-child", "1");
+    ASSERT_EQ(leaks.size(), 2u) << result_.Output;
+    std::map<std::string, std::string> byMessage;
+    for (const std::string& report : leaks)
+        byMessage[item(report, "2.6")] = report;
+    ASSERT_EQ(byMessage.count("Memory Leak: Total size=24 - Count=1."), 1u) << result_.Output;
+    ASSERT_EQ(byMessage.count("Memory Leak: Total size=40 - Count=1."), 1u) << result_.Output;
+    EXPECT_TRUE(hasRow(byMessage["Memory Leak: Total size=24 - Count=1."], "LeakInAForkChild",
+                       markedLine("leak-fork-child")));
+    EXPECT_TRUE(hasRow(byMessage["Memory Leak: Total size=40 - Count=1."], "LeakInAForkChild",
+                       markedLine("leak-fork-parent")));
+}
+
+// Leaks are released at the end only when no other thread can still use them: a worker that
+// writes to and reallocates its blocks while the process ends never faults, and the report
+// says the leaks were left alone.
+TEST_F(LeakCatcher, LeaksAreNotReleasedWhileOtherThreadsRun) {
+    for (int run = 0; run < 8; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        std::filesystem::remove(logFile_);
+        const std::vector<std::string> leaks = leaksOf("leak-thread-at-exit", "9");
+        EXPECT_EQ(result_.Signal, 0) << result_.Output;
+        ASSERT_EQ(leaks.size(), 1u) << result_.Output;
+        EXPECT_TRUE(hasRow(leaks[0], "KeepUsingLeakedBlocks", markedLine("leak-thread-at-exit"))) << leaks[0];
+        EXPECT_EQ(customItem(leaks[0], "Leaks Not Released"), "other threads were still running") << leaks[0];
+    }
+    // With one thread left they are released, as before.
+    std::filesystem::remove(logFile_);
+    const std::vector<std::string> leaks = leaksOf("leak-data", "9");
+    ASSERT_EQ(leaks.size(), 1u) << result_.Output;
+    EXPECT_EQ(customItem(leaks[0], "Leaks Not Released"), "<missing>") << leaks[0];
+}
+
+// With the release checks on, blocks released one after another are held back within a bound
+// of bytes too: 256 blocks of 4 MB never take a gigabyte.
+TEST_F(LeakCatcher, ReleaseChecksHoldBackABoundedAmountOfMemory) {
+    EXPECT_TRUE(leaksOf("release-cycle", "17").empty()) << result_.Output;
+    EXPECT_TRUE(RecordsOf(result_.Output, "EVENT").empty()) << result_.Output;
+    const std::vector<RunRecord> peak = RecordsOf(result_.Output, "PEAK");
+    ASSERT_EQ(peak.size(), 1u) << result_.Output;
+    EXPECT_LT(std::stol(peak[0].Values.at("kb")), 300L * 1024) << result_.Output;
 }
 
 TEST_F(LeakCatcher, ReleasingLeaksAtTheEndStillReportsThemAndEndsCleanly) {
@@ -139,6 +225,7 @@ TEST_F(LeakCatcher, NoLeakReportWhereNothingLeaks) {
         {"rethrow-caught-manager", "1"},
         {"caught-static", "1"},
         {"leak-without-source", "1"},
+        {"release-cycle", "1"},
     };
     for (const auto& [fault, flags] : cases) {
         SCOPED_TRACE(fault + " LeakFlags=" + flags);

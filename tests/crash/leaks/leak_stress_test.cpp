@@ -189,9 +189,11 @@ TEST(LeakStress, EightThreadsForTenSecondsLoseNoBlockAndLeaveTheListConsistent) 
 }
 
 // A child forked while other threads allocate can allocate and release in its turn: it never
-// inherits the list's lock taken.
+// inherits the list's lock taken. Tracking started twice takes the lock once at a fork.
 TEST(LeakStress, ChildrenForkedWhileThreadsAllocateCanAllocate) {
     std::atomic<bool> stop{false};
+    StartLeakTracking(1u << lkCatchLeaks);
+    StopLeakTracking();
     StartLeakTracking(1u << lkCatchLeaks);
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
