@@ -9,10 +9,10 @@
 #include "crash/run/message_box.h"
 #include "crash/run/progress_window.h"
 #include "crash/run/report_inputs.h"
+#include "crash/run/run_time_limit.h"
 
 #include "crash/capture/signal_hooks.h"
 #include "crash/capture/thread_state.h"
-#include "crash/net/socket_client.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -139,6 +139,8 @@ bool DeliverReport(TReportRunContext& run) {
         std::unique_ptr<TDeliveryJob> job =
             deliveryJobOf(run, std::make_shared<TGuiThreadCalls>(run.Run.RunInRaisingThread));
         job->RunInRaisingThread = run.Run.RunInRaisingThread;
+        // A delivery that waits for a slow server is no stuck run: it ends by its deadline.
+        job->DeadlineSet = [](std::chrono::steady_clock::time_point deadline) { AllowRunUntil(deadline); };
         DeliverJob(*job);
         return false;
     }
@@ -159,7 +161,8 @@ bool DeliverReport(TReportRunContext& run) {
 
 void WaitForBackgroundDeliveries() {
     std::unique_lock lock(backgroundLock);
-    backgroundEnded.wait_for(lock, SocketTimeout(std::chrono::milliseconds(30000)) + std::chrono::seconds(5),
+    // The e-mail and the upload, each within its deadline.
+    backgroundEnded.wait_for(lock, 2 * DeliveryTimeLimit() + std::chrono::seconds(5),
                              [] { return backgroundDeliveries == 0; });
 }
 
