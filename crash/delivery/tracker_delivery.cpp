@@ -38,6 +38,8 @@ public:
         const TDadeviModuleOptions& options = job.Options;
         http.Open(options.WebUrl, options.ProxyHost, options.ProxyPort, options.ProxyUser,
                   options.ProxyPassword);
+        http.Deadline = job.Deadline;
+        http.Cancelled = [&job] { return job.Progress->Cancelled(); };
         TTrackerSession session{.Http = http,
                                 .Options = options,
                                 .Title = TrackerTitle(job.ProgramVersion, job.ExceptionClass, job.ReportId),
