@@ -21,6 +21,17 @@ namespace fs = std::filesystem;
 constexpr int kMaxTries = 10;
 // Enough for a large archive on a slow line; a server that trickles is cut off by then.
 constexpr std::chrono::milliseconds kDeliveryTimeLimit(120'000);
+// A large archive on a slow line gets more time: a second for each 32 KiB it sends.
+constexpr std::uintmax_t kSlowestLineBytesPerSecond = 32 * 1024;
+
+// The time of one try: the limit, and more for what it has to send.
+std::chrono::milliseconds timeFor(const TDeliveryJob& job) {
+    std::uintmax_t bytes = job.Options.ReportInBody ? job.TextToSend.size() : 0;
+    std::error_code error;
+    for (const std::string& file : job.FilesToSend)
+        if (const std::uintmax_t size = fs::file_size(file, error); !error) bytes += size;
+    return DeliveryTimeLimit() + std::chrono::milliseconds(bytes * 1000 / kSlowestLineBytesPerSecond);
+}
 
 void writeXmlCopy(const TDeliveryJob& job) {
     std::string error;
@@ -44,7 +55,7 @@ bool runMethod(TDeliveryJob& job, TDeliveryMethod& method) {
     if (!DeliverActionNotify(events, method.Before())) return true;
     bool sent = false;
     for (int tries = 1;; ++tries) {
-        job.Deadline = std::chrono::steady_clock::now() + DeliveryTimeLimit();
+        job.Deadline = std::chrono::steady_clock::now() + timeFor(job);
         if (job.DeadlineSet) job.DeadlineSet(job.Deadline);
         if (method.ShowsProgress()) job.Progress->Show();
         std::optional<TDeliveryFailure> failure = method.Send(job);

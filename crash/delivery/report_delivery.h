@@ -10,7 +10,8 @@
 #include <chrono>
 
 // The whole of one try of one method, however the server answers: 120 s, or the
-// milliseconds of DADEVI_DELIVERY_TIME_LIMIT_MS (tests).
+// milliseconds of DADEVI_DELIVERY_TIME_LIMIT_MS (tests); a try has a second more for each
+// 32 KiB it sends.
 std::chrono::milliseconds DeliveryTimeLimit();
 
 // Archives of failed deliveries kept beside the log file.

@@ -18,7 +18,7 @@ protected:
         received_ = (folder_ / "received").string();
         fs::create_directories(received_ + "/reports");
         // A short limit, so that a server slower than it shows what the limit does.
-        setenv("DADEVI_RUN_TIME_LIMIT_MS", "400", 1);
+        setenv("DADEVI_RUN_TIME_LIMIT_MS", "1000", 1);
     }
     void TearDown() override {
         unsetenv("DADEVI_RUN_TIME_LIMIT_MS");
@@ -67,9 +67,9 @@ TEST_F(DeliveryTimeLimit, AServerAnsweringLaterThanTheLimitGetsTheReport) {
         std::vector<std::string> command = {QUELVORA_TOOLS "/" + std::string(c.Peer), received_};
         command.insert(command.end(), c.PeerArguments.begin(), c.PeerArguments.end());
         const auto server = startPeer(command);
-        // The server's first words come 1.2 s late: three times the run's time limit.
+        // The server's first words come 2.5 s late: more than twice the run's time limit.
         const auto slow = startPeer(
-            {QUELVORA_TOOLS "/slow-peer.py", "relay", std::to_string(server->Port()), "--delay", "1.2"});
+            {QUELVORA_TOOLS "/slow-peer.py", "relay", std::to_string(server->Port()), "--delay", "2.5"});
         std::vector<std::string> options = {"MailMode=0", "WebMode=0"};
         for (std::string option : c.Options) {
             if (const std::size_t port = option.find("PORT"); port != std::string::npos)
