@@ -127,6 +127,8 @@ TEST_F(ArchiveTest, AnUnreadableExtraFileIsLeftOutAndNamed) {
     EXPECT_NE(entries->at(2).second.find("/proc/self/mem: Input/output error"), std::string::npos)
         << entries->at(2).second;
     EXPECT_NE(said.find("/proc/self/mem"), std::string::npos) << said;
+    const ChildResult tested = RunChild({"/usr/bin/unzip", "-t", job_.Files.Archive});
+    EXPECT_EQ(tested.ExitCode, 0) << "Info-ZIP's unzip reads it too: " << tested.Output;
     EXPECT_EQ(std::distance(fs::directory_iterator(folder_.Path() + "/tmp"), fs::directory_iterator()), 4)
         << "the note's file is gone (the archive and the three report files stay)";
 }
