@@ -12,6 +12,7 @@
 #include "crash/options/module_options.h"
 #include "crash/report/report_settings.h"
 
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <functional>
@@ -54,6 +55,11 @@ struct TDeliveryJob {
     TRunInRaisingThread RunInRaisingThread;
 
     std::unique_ptr<TDeliveryProgress> Progress = std::make_unique<TSilentProgress>();
+    // The end of the method's present try: every wait of its conversation ends by then.
+    std::chrono::steady_clock::time_point Deadline = std::chrono::steady_clock::time_point::max();
+    // Told the deadline when a try starts, and a default time point when it ends (the run's
+    // time limit leaves a delivery alone until its deadline).
+    std::function<void(std::chrono::steady_clock::time_point)> DeadlineSet;
     // Puts the report text on the clipboard (a delivery that failed, ThreadFlags member 4).
     std::function<void(const std::string&)> CopyToClipboard;
     // Shows a result box: caption, text, success.

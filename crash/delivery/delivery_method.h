@@ -17,6 +17,8 @@ public:
     virtual TDadeviActionCode After() const = 0;
     // Sends the job's files; the failure it records when it did not.
     virtual std::optional<TDeliveryFailure> Send(TDeliveryJob& job) = 0;
+    // A method that talks to a server shows the progress window while it does.
+    virtual bool ShowsProgress() const { return true; }
 };
 
 // The method of MailMode and of WebMode; null for 0 (or a value no method answers to).

@@ -17,6 +17,7 @@ class TMailClientDelivery : public TDeliveryMethod {
 public:
     TDadeviActionCode Before() const override { return atSendingEmail; }
     TDadeviActionCode After() const override { return atSentEmail; }
+    bool ShowsProgress() const override { return false; }
 
     std::optional<TDeliveryFailure> Send(TDeliveryJob& job) override {
         RecordFailure(eeEmailMAPIError, job.ExceptionAddress, "Cannot open the MAPI dll.");

@@ -1,5 +1,5 @@
 // E-mail through an SMTP server (MailMode 2) or straight to each recipient's mail exchanger
-// (MailMode 3): one dialogue per recipient.
+// (MailMode 3): one dialogue per server, for all the recipients it takes.
 #include "crash/delivery/email_with_smtp.h"
 
 #include "crash/delivery/delivery_texts.h"
@@ -11,6 +11,7 @@
 #include "crash/net/smtp_client.h"
 #include "crash/report/report_format.h"
 
+#include <algorithm>
 #include <chrono>
 #include <pwd.h>
 #include <unistd.h>
@@ -24,6 +25,8 @@ constexpr milliseconds kExchangerLookUpTime(30000);
 // SmtpTls: today's servers ask for an encrypted conversation.
 constexpr int kStartTlsWhenOffered = 1;
 constexpr int kTlsFromTheStart = 2;
+// STARTTLS or nothing: neither the login nor the report goes out in clear.
+constexpr int kStartTlsRequired = 3;
 
 std::string localHostName() {
     char host[256] = {};
@@ -49,34 +52,82 @@ std::uint64_t tickCount() {
             .count());
 }
 
+// The recipients one server takes in one conversation: all of them in mode 2, those of one
+// domain in mode 3.
+struct TServerRecipients {
+    std::string Domain; // mode 3
+    std::vector<std::string> Recipients;
+};
+
+std::string domainOf(const std::string& address) {
+    const std::size_t at = address.rfind('@');
+    std::string domain = at == std::string::npos ? address : address.substr(at + 1);
+    for (char& c : domain)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    return domain;
+}
+
+std::vector<TServerRecipients> serversOf(const std::vector<std::string>& recipients, bool byDomain) {
+    std::vector<TServerRecipients> servers;
+    for (const std::string& recipient : recipients) {
+        const std::string domain = byDomain ? domainOf(recipient) : std::string();
+        auto same = std::find_if(servers.begin(), servers.end(),
+                                 [&](const TServerRecipients& server) { return server.Domain == domain; });
+        if (same == servers.end()) same = servers.insert(servers.end(), {domain, {}});
+        same->Recipients.push_back(recipient);
+    }
+    return servers;
+}
+
+// A line end inside an address would end its command and start one of the text's own.
+bool validAddress(const std::string& address) {
+    return std::none_of(address.begin(), address.end(),
+                        [](char c) { return static_cast<unsigned char>(c) < 32 || c == 127; });
+}
+
+std::string invalidAddressText(const std::string& address) {
+    return "Invalid e-mail address: \"" + CollapseControlCharacters(address) + "\"";
+}
+
 class TSmtpDelivery : public TDeliveryMethod {
 public:
     explicit TSmtpDelivery(bool toExchanger) : ToExchanger_(toExchanger) {}
     TDadeviActionCode Before() const override { return atSendingEmail; }
     TDadeviActionCode After() const override { return atSentEmail; }
 
+    // One conversation per server, all of them within the try's deadline. The e-mail is
+    // sent when one server took it; the failures of the others are recorded.
     std::optional<TDeliveryFailure> Send(TDeliveryJob& job) override {
-        const std::vector<std::string> recipients = SplitList(job.Options.MailRecipients, ";,");
-        if (recipients.empty()) return TDeliveryFailure{eeEmailSMTPError, "[SMTP] No recipient."};
+        std::vector<std::string> recipients;
+        std::vector<std::string> failures;
+        for (const std::string& recipient : SplitList(job.Options.MailRecipients, ";,")) {
+            if (validAddress(recipient))
+                recipients.push_back(recipient);
+            else
+                failures.push_back("[SMTP] " + invalidAddressText(recipient));
+        }
+        if (recipients.empty() && failures.empty())
+            return TDeliveryFailure{eeEmailSMTPError, "[SMTP] No recipient."};
         TMailMessage message = messageOf(job);
+        const std::vector<TServerRecipients> servers = serversOf(recipients, ToExchanger_);
         std::size_t delivered = 0;
-        std::string lastFailure;
-        for (std::size_t i = 0; i < recipients.size(); ++i) {
+        for (std::size_t i = 0; i < servers.size(); ++i) {
             const std::string prefix = std::string(job.Text(delivery_text::Message)) + " " +
-                                       std::to_string(i + 1) + "/" + std::to_string(recipients.size()) + ": ";
-            job.Progress->Show();
+                                       std::to_string(i + 1) + "/" + std::to_string(servers.size()) + ": ";
             try {
-                message.Recipient = recipients[i];
-                dialogue(job, message, prefix);
+                conversation(job, message, servers[i], prefix);
                 ++delivered;
             } catch (const std::exception& error) {
-                lastFailure = "[SMTP] " + std::string(error.what());
-                RecordFailure(eeEmailSMTPError, job.ExceptionAddress, lastFailure);
+                failures.push_back("[SMTP] " + std::string(error.what()));
             }
-            job.Progress->Close();
         }
+        if (failures.empty()) return std::nullopt;
+        const std::string last = failures.back();
+        if (delivered == 0) failures.pop_back();
+        for (const std::string& failure : failures)
+            RecordFailure(eeEmailSMTPError, job.ExceptionAddress, failure);
         if (delivered > 0) return std::nullopt;
-        return TDeliveryFailure{eeEmailSMTPError, lastFailure, true};
+        return TDeliveryFailure{eeEmailSMTPError, last};
     }
 
 private:
@@ -94,38 +145,40 @@ private:
         return message;
     }
 
-    // A line end inside an address would end its command and start one of the text's own.
-    static void checkAddress(const std::string& address) {
-        for (char c : address)
-            if (static_cast<unsigned char>(c) < 32 || c == 127)
-                throw EDadeviSocketError("Invalid e-mail address: \"" + CollapseControlCharacters(address) +
-                                         "\"");
+    static std::chrono::milliseconds timeLeft(const TDeliveryJob& job, std::chrono::milliseconds wanted) {
+        const auto left =
+            std::chrono::duration_cast<milliseconds>(job.Deadline - std::chrono::steady_clock::now());
+        return std::max(milliseconds(1), std::min(wanted, left));
     }
 
-    void dialogue(TDeliveryJob& job, TMailMessage& message, const std::string& prefix) {
-        checkAddress(message.Recipient);
-        checkAddress(message.Sender);
+    void conversation(TDeliveryJob& job, TMailMessage& message, const TServerRecipients& server,
+                      const std::string& prefix) {
         const auto status = [&](std::size_t text) {
             job.Progress->SetStatus(prefix + std::string(job.Text(text)));
         };
+        if (!validAddress(message.Sender)) throw EDadeviSocketError(invalidAddressText(message.Sender));
         std::string host = job.Options.SmtpHost, user = job.Options.SmtpUser,
                     password = job.Options.SmtpPassword;
         if (ToExchanger_) {
             status(delivery_text::ResolvingDns);
-            const std::size_t at = message.Recipient.rfind('@');
-            host = LookUpMailExchanger(at == std::string::npos ? message.Recipient
-                                                               : message.Recipient.substr(at + 1),
-                                       SocketTimeout(kExchangerLookUpTime));
+            host = LookUpMailExchanger(server.Domain, timeLeft(job, SocketTimeout(kExchangerLookUpTime)));
             user.clear();
             password.clear();
         }
         status(delivery_text::Connecting);
         TDadeviClientSMTP client(host, job.Options.SmtpPort, SocketTimeout(kSmtpTimeout));
+        client.Deadline = job.Deadline;
+        client.Cancelled = [&job] { return job.Progress->Cancelled(); };
         client.OnSentProgress = [&](std::size_t sent, std::size_t total) {
             job.Progress->SetPosition(total == 0 ? 100 : static_cast<int>(sent * 100 / total));
         };
         client.ConnectAndGreet(job.Options.SmtpTls == kTlsFromTheStart);
-        if (job.Options.SmtpTls == kStartTlsWhenOffered) client.StartTlsWhenOffered(localHostName());
+        if (job.Options.SmtpTls == kStartTlsWhenOffered || job.Options.SmtpTls == kStartTlsRequired) {
+            if (!client.StartTlsWhenOffered(localHostName()) && job.Options.SmtpTls == kStartTlsRequired)
+                throw EDadeviSocketError("The server offers no STARTTLS: nothing is sent without "
+                                         "encryption.\r\nSocket log:\r\n" +
+                                         client.Log());
+        }
         status(delivery_text::Connected);
         const std::string address = EnvelopeAddress(message.Sender);
         if (!user.empty() || !password.empty()) {
@@ -140,15 +193,28 @@ private:
         }
         client.Command("MAIL FROM:<" + address + ">", {250});
         status(delivery_text::SendingMessage);
-        client.Command("RCPT TO:<" + message.Recipient + ">", {250, 251});
+        // A recipient the server refuses does not cost the others their mail.
+        message.Recipients.clear();
+        std::string refused;
+        for (const std::string& recipient : server.Recipients) {
+            try {
+                client.Command("RCPT TO:<" + recipient + ">", {250, 251});
+                message.Recipients.push_back(recipient);
+            } catch (const EDadeviSocketError& error) {
+                refused = error.what();
+                if (!client.Connected()) throw;
+            }
+        }
+        if (message.Recipients.empty()) throw EDadeviSocketError(refused);
         client.Command("DATA", {354});
         message.Date = FormatReportDate(std::time(nullptr));
         message.Tick = tickCount();
         client.SendMessageText(ComposeMailMessage(message));
         status(delivery_text::MessageSent);
         status(delivery_text::Disconnecting);
-        client.Disconnect();
+        client.Quit();
         status(delivery_text::Disconnected);
+        if (!refused.empty()) RecordFailure(eeEmailSMTPError, job.ExceptionAddress, "[SMTP] " + refused);
     }
 
     bool ToExchanger_;

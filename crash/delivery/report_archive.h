@@ -1,7 +1,7 @@
 #pragma once
 
 // The archive of one delivery: which files go in, under which names.
-//   crash/delivery/report_archive.h: BuildReportArchive, SplitList.
+//   crash/delivery/report_archive.h: BuildReportArchive, SplitList, NameOfItsOwn.
 
 #include "crash/delivery/delivery_job.h"
 
@@ -19,3 +19,8 @@ std::string BuildReportArchive(TDeliveryJob& job, bool withoutLogCopy);
 // The non-empty items of a list separated by any of the separators, spaces around them
 // dropped.
 std::vector<std::string> SplitList(std::string_view list, std::string_view separators);
+
+// The file name with a mark of its own before the extension ("BugReport.zip" becomes
+// "BugReport-20261213-141502-7F3A.zip"): the time, then random digits, so that copies kept
+// or uploaded side by side never replace each other and sort oldest first.
+std::string NameOfItsOwn(const std::string& name);

@@ -5,11 +5,13 @@
 #include "crash/delivery/report_archive.h"
 #include "crash/log/log_file.h"
 #include "crash/log/xml_copy.h"
+#include "crash/net/socket_client.h"
 #include "crash/report/report_format.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <regex>
 
 namespace {
 
@@ -17,6 +19,19 @@ namespace fs = std::filesystem;
 
 // A handler that asks for another try every time would hold the delivery for ever.
 constexpr int kMaxTries = 10;
+// Enough for a large archive on a slow line; a server that trickles is cut off by then.
+constexpr std::chrono::milliseconds kDeliveryTimeLimit(120'000);
+// A large archive on a slow line gets more time: a second for each 32 KiB it sends.
+constexpr std::uintmax_t kSlowestLineBytesPerSecond = 32 * 1024;
+
+// The time of one try: the limit, and more for what it has to send.
+std::chrono::milliseconds timeFor(const TDeliveryJob& job) {
+    std::uintmax_t bytes = job.Options.ReportInBody ? job.TextToSend.size() : 0;
+    std::error_code error;
+    for (const std::string& file : job.FilesToSend)
+        if (const std::uintmax_t size = fs::file_size(file, error); !error) bytes += size;
+    return DeliveryTimeLimit() + std::chrono::milliseconds(bytes * 1000 / kSlowestLineBytesPerSecond);
+}
 
 void writeXmlCopy(const TDeliveryJob& job) {
     std::string error;
@@ -40,12 +55,19 @@ bool runMethod(TDeliveryJob& job, TDeliveryMethod& method) {
     if (!DeliverActionNotify(events, method.Before())) return true;
     bool sent = false;
     for (int tries = 1;; ++tries) {
+        job.Deadline = std::chrono::steady_clock::now() + timeFor(job);
+        if (job.DeadlineSet) job.DeadlineSet(job.Deadline);
+        if (method.ShowsProgress()) job.Progress->Show();
         std::optional<TDeliveryFailure> failure = method.Send(job);
+        // Recorded while the window is open: it shows the failure once it has closed.
+        if (failure && !failure->Recorded)
+            RecordFailure(failure->Code, job.ExceptionAddress, failure->Message);
+        job.Progress->Close();
+        if (job.DeadlineSet) job.DeadlineSet({});
         if (!failure) {
             sent = true;
             break;
         }
-        if (!failure->Recorded) RecordFailure(failure->Code, job.ExceptionAddress, failure->Message);
         if (!DeliverErrorNotify(events, method.After()) || tries == kMaxTries) break;
     }
     DeliverActionNotify(events, method.After());
@@ -53,6 +75,10 @@ bool runMethod(TDeliveryJob& job, TDeliveryMethod& method) {
 }
 
 } // namespace
+
+std::chrono::milliseconds DeliveryTimeLimit() {
+    return TimeFromEnvironment("DADEVI_DELIVERY_TIME_LIMIT_MS", kDeliveryTimeLimit);
+}
 
 bool DeliverJob(TDeliveryJob& job) {
     job.FilesToSend.clear();
@@ -87,22 +113,28 @@ void KeepFailedArchive(const TDeliveryJob& job) {
     std::error_code error;
     if (job.Files.Archive.empty() || !fs::is_regular_file(job.Files.Archive, error)) return;
     const fs::path folder = fs::path(job.LogFileName).parent_path();
-    const fs::path kept = folder / AttachmentName(FileNameOf(job.Files.Archive), job.Settings,
-                                                  job.ComputerName, job.ExceptionTime);
+    // A name of its own: an earlier kept archive is never replaced.
+    const std::string name =
+        AttachmentName(FileNameOf(job.Files.Archive), job.Settings, job.ComputerName, job.ExceptionTime);
+    const fs::path kept = folder / NameOfItsOwn(name);
     fs::rename(job.Files.Archive, kept, error);
     if (error) {
         // Another file system: copied, then the temporary one goes with the other files.
-        fs::copy_file(job.Files.Archive, kept, fs::copy_options::overwrite_existing, error);
+        fs::copy_file(job.Files.Archive, kept, error);
         if (error) return;
     }
-    std::vector<fs::path> archives;
+    // Only the archives kept here count (the archive's name with its suffixes and marks;
+    // earlier versions kept them without the mark), never the user's own ".zip" files.
+    const std::string stem = fs::path(FileNameOf(job.Files.Archive)).stem().string();
+    const std::regex own(stem + "([._-].*)?\\.zip", std::regex::icase);
+    std::vector<std::pair<fs::file_time_type, fs::path>> archives;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
-        std::string extension = entry.path().extension().string();
-        std::transform(extension.begin(), extension.end(), extension.begin(),
-                       [](unsigned char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : char(c); });
-        if (extension == ".zip" && entry.is_regular_file(error)) archives.push_back(entry.path());
+        const std::string file = entry.path().filename().string();
+        if (entry.path() == kept || !std::regex_match(file, own) || !entry.is_regular_file(error)) continue;
+        archives.emplace_back(entry.last_write_time(error), entry.path());
     }
+    // Oldest first; the one just kept stays whatever its time says.
     std::sort(archives.begin(), archives.end());
-    for (std::size_t i = 0; i + kKeptArchives < archives.size(); ++i)
-        fs::remove(archives[i], error);
+    for (std::size_t i = 0; i + kKeptArchives - 1 < archives.size(); ++i)
+        fs::remove(archives[i].second, error);
 }

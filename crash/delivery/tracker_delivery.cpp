@@ -38,6 +38,8 @@ public:
         const TDadeviModuleOptions& options = job.Options;
         http.Open(options.WebUrl, options.ProxyHost, options.ProxyPort, options.ProxyUser,
                   options.ProxyPassword);
+        http.Deadline = job.Deadline;
+        http.Cancelled = [&job] { return job.Progress->Cancelled(); };
         TTrackerSession session{.Http = http,
                                 .Options = options,
                                 .Title = TrackerTitle(job.ProgramVersion, job.ExceptionClass, job.ReportId),
@@ -52,12 +54,11 @@ public:
             session.ArchiveContent = ReadFileContents(job.FilesToSend.front()).value_or("");
         }
         session.Status = [&job](std::size_t text) { job.Progress->SetStatus(std::string(job.Text(text))); };
-        job.Progress->Show();
         const TTrackerResult result = Steps_(session);
-        const bool progressOpen = job.Progress->IsOpen();
-        job.Progress->Close();
         if (result == trDone) return std::nullopt;
         if (result == trBugClosed) {
+            const bool progressOpen = job.Progress->IsOpen();
+            job.Progress->Close();
             if (progressOpen && job.ShowResultBox)
                 job.ShowResultBox(std::string(job.Text(delivery_text::ReportCaption)),
                                   std::string(job.Text(delivery_text::BugClosed)), false);

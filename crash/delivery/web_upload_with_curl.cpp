@@ -89,6 +89,7 @@ std::string errorText(const char* protocol, long code, const std::string& text) 
 
 // The target with the settings' port, user and password in place of the URL's own.
 struct TTarget {
+    std::string Scheme;
     std::string Url; // scheme, host, port and path, without the user
     std::string Host;
     std::string Path;
@@ -96,24 +97,39 @@ struct TTarget {
     std::string Password;
 };
 
+// The scheme a URL was written with ("https" of "https://host/"), empty without one.
+std::string schemeOf(const std::string& url) {
+    const std::size_t end = url.find("://");
+    if (end == std::string::npos) return {};
+    std::string scheme = url.substr(0, end);
+    for (char& c : scheme)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    return scheme;
+}
+
+// The scheme the URL was written with decides (an "https://" URL never goes in clear); the
+// method's own applies to a URL without one.
 std::optional<TTarget> targetOf(const TDadeviModuleOptions& options, const char* scheme) {
     CURLU* url = curl_url();
     std::optional<TTarget> target;
-    if (curl_url_set(url, CURLUPART_URL, options.WebUrl.c_str(),
-                     CURLU_DEFAULT_SCHEME | CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK) {
-        curl_url_set(url, CURLUPART_SCHEME, scheme, 0);
+    const std::string written = schemeOf(options.WebUrl);
+    const std::string full = written.empty() ? scheme + std::string("://") + options.WebUrl : options.WebUrl;
+    if (curl_url_set(url, CURLUPART_URL, full.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK) {
         if (options.WebPort != 0)
             curl_url_set(url, CURLUPART_PORT, std::to_string(options.WebPort).c_str(), 0);
-        auto part = [&](CURLUPart which) {
+        auto part = [&](CURLUPart which, unsigned int flags = 0) {
             char* value = nullptr;
             std::string text;
-            if (curl_url_get(url, which, &value, 0) == CURLUE_OK && value) text = value;
+            if (curl_url_get(url, which, &value, flags) == CURLUE_OK && value) text = value;
             curl_free(value);
             return text;
         };
         target = TTarget{};
-        target->User = options.WebUser.empty() ? part(CURLUPART_USER) : options.WebUser;
-        target->Password = options.WebPassword.empty() ? part(CURLUPART_PASSWORD) : options.WebPassword;
+        // "user:p%40ss@" in a URL is the password "p@ss".
+        target->User = options.WebUser.empty() ? part(CURLUPART_USER, CURLU_URLDECODE) : options.WebUser;
+        target->Password =
+            options.WebPassword.empty() ? part(CURLUPART_PASSWORD, CURLU_URLDECODE) : options.WebPassword;
+        target->Scheme = part(CURLUPART_SCHEME);
         curl_url_set(url, CURLUPART_USER, nullptr, 0);
         curl_url_set(url, CURLUPART_PASSWORD, nullptr, 0);
         target->Url = part(CURLUPART_URL);
@@ -142,6 +158,8 @@ void setProxy(TCurl& curl, const TDadeviModuleOptions& options, const std::strin
 struct TIdleWatch {
     std::chrono::milliseconds Timeout = SocketTimeout(kWebTimeout);
     const TDeliveryProgress* Progress = nullptr;
+    // The end of the whole transfer, however the server trickles.
+    std::chrono::steady_clock::time_point Deadline = std::chrono::steady_clock::time_point::max();
     curl_off_t Moved = -1;
     std::chrono::steady_clock::time_point Since = std::chrono::steady_clock::now();
     bool TimedOut = false;
@@ -153,18 +171,24 @@ struct TIdleWatch {
             self.Moved = received + sent;
             self.Since = now;
         }
-        self.TimedOut = now - self.Since > self.Timeout;
+        self.TimedOut = now - self.Since > self.Timeout || now >= self.Deadline;
         return self.TimedOut || (self.Progress && self.Progress->Cancelled()) ? 1 : 0;
     }
 };
 
-void setCommon(TCurl& curl, TResponseLines& lines, TIdleWatch& idle) {
+void setCommon(TCurl& curl, TResponseLines& lines, TIdleWatch& idle, const char* protocols) {
     curl_easy_setopt(curl.Handle, CURLOPT_NOSIGNAL, 1L);
+    // Only the method's own protocols: no "file://" nor a redirect to one.
+    curl_easy_setopt(curl.Handle, CURLOPT_PROTOCOLS_STR, protocols);
     curl_easy_setopt(curl.Handle, CURLOPT_ERRORBUFFER, curl.Error);
     curl_easy_setopt(curl.Handle, CURLOPT_HEADERFUNCTION, &TResponseLines::Header);
     curl_easy_setopt(curl.Handle, CURLOPT_HEADERDATA, &lines);
     curl_easy_setopt(curl.Handle, CURLOPT_WRITEFUNCTION, &discard);
-    curl_easy_setopt(curl.Handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(idle.Timeout.count()));
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(idle.Deadline -
+                                                                            std::chrono::steady_clock::now());
+    curl_easy_setopt(curl.Handle, CURLOPT_CONNECTTIMEOUT_MS,
+                     static_cast<long>(std::max<std::int64_t>(
+                         1, std::min<std::int64_t>(idle.Timeout.count(), left.count()))));
     curl_easy_setopt(curl.Handle, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl.Handle, CURLOPT_XFERINFOFUNCTION, &TIdleWatch::Check);
     curl_easy_setopt(curl.Handle, CURLOPT_XFERINFODATA, &idle);
@@ -223,23 +247,24 @@ public:
     TDadeviActionCode After() const override { return atSentWeb; }
 
     std::optional<TDeliveryFailure> Send(TDeliveryJob& job) override {
-        const char* protocol = Secure_ ? "HTTPS" : "HTTP";
-        const TDadeviLogErrorCode code = Secure_ ? eeWebHTTPSError : eeWebHTTPError;
+        initialiseCurl();
+        const std::optional<TTarget> target = targetOf(job.Options, Secure_ ? "https" : "http");
+        const bool secure = target ? target->Scheme == "https" : Secure_;
+        const char* protocol = secure ? "HTTPS" : "HTTP";
+        const TDadeviLogErrorCode code = secure ? eeWebHTTPSError : eeWebHTTPError;
         const auto failure = [&](long number, const std::string& text) {
             return TDeliveryFailure{code,
                                     "[" + std::string(protocol) + "] " + errorText(protocol, number, text)};
         };
-        initialiseCurl();
-        const std::optional<TTarget> target = targetOf(job.Options, Secure_ ? "https" : "http");
         if (!target) return failure(CURLE_URL_MALFORMAT, curl_easy_strerror(CURLE_URL_MALFORMAT));
         const std::string boundary = randomBoundary();
         const std::string body = MultipartBody(boundary, webFields(job), filesToSend(job));
 
         TCurl curl;
         TResponseLines lines;
-        TIdleWatch idle{.Progress = job.Progress.get()};
+        TIdleWatch idle{.Progress = job.Progress.get(), .Deadline = job.Deadline};
         if (!curl.Handle) return failure(CURLE_FAILED_INIT, curl_easy_strerror(CURLE_FAILED_INIT));
-        setCommon(curl, lines, idle);
+        setCommon(curl, lines, idle, "http,https");
         curl_easy_setopt(curl.Handle, CURLOPT_URL, target->Url.c_str());
         curl_easy_setopt(curl.Handle, CURLOPT_POST, 1L);
         TUploadSource source{body, 0, job.Progress.get()};
@@ -280,6 +305,8 @@ public:
         };
         initialiseCurl();
         const std::optional<TTarget> target = targetOf(job.Options, "ftp");
+        if (target && target->Scheme != "ftp" && target->Scheme != "ftps")
+            return failure(CURLE_UNSUPPORTED_PROTOCOL, curl_easy_strerror(CURLE_UNSUPPORTED_PROTOCOL));
         if (!target) return failure(CURLE_URL_MALFORMAT, curl_easy_strerror(CURLE_URL_MALFORMAT));
         std::string folder = target->Url;
         while (!folder.empty() && folder.back() == '/')
@@ -287,10 +314,12 @@ public:
         for (const TWebFile& file : filesToSend(job)) {
             TCurl curl;
             TResponseLines lines;
-            TIdleWatch idle{.Progress = job.Progress.get()};
+            TIdleWatch idle{.Progress = job.Progress.get(), .Deadline = job.Deadline};
             if (!curl.Handle) return failure(CURLE_FAILED_INIT, curl_easy_strerror(CURLE_FAILED_INIT));
-            setCommon(curl, lines, idle);
-            char* name = curl_easy_escape(curl.Handle, file.Name.c_str(), static_cast<int>(file.Name.size()));
+            setCommon(curl, lines, idle, "ftp,ftps");
+            // Reports sent to one folder never replace each other.
+            const std::string unique = NameOfItsOwn(file.Name);
+            char* name = curl_easy_escape(curl.Handle, unique.c_str(), static_cast<int>(unique.size()));
             const std::string url = folder + "/" + (name ? name : "");
             curl_free(name);
             curl_easy_setopt(curl.Handle, CURLOPT_URL, url.c_str());

@@ -23,6 +23,8 @@ public:
                     std::shared_ptr<std::atomic<bool>> painted)
         : Cancelled_(std::move(cancelled)), Painted_(std::move(painted)) {
         setObjectName(QStringLiteral("DL_SERVER"));
+        // Its cancel works while the program waits for the report.
+        setProperty(kTakesInputWhileWaiting, true);
         setWindowTitle(DialogText(texts, txSendCaption));
         setFont(DialogFont());
         auto* row = new QHBoxLayout(this);

@@ -4,9 +4,9 @@
 #include "crash/dispatch/reporter_state.h"
 #include "crash/leaks/leak_exceptions.h"
 #include "crash/report/text_table.h"
-#include "crash/run/run_time_limit.h"
 #include "crash/symbols/module_info.h"
 #include "crash/symbols/resolve.h"
+#include "crash/watch/run_time_limit.h"
 
 #include <cstdio>
 #include <initializer_list>

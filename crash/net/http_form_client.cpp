@@ -2,6 +2,7 @@
 
 #include "crash/net/socket_client.h"
 
+#include <algorithm>
 #include <curl/curl.h>
 #include <mutex>
 
@@ -13,6 +14,11 @@ constexpr int kDefaultProxyPort = 8080;
 std::size_t collect(char* data, std::size_t size, std::size_t count, void* page) {
     static_cast<std::string*>(page)->append(data, size * count);
     return size * count;
+}
+
+int cancelCheck(void* cancelled, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    const auto& asked = *static_cast<const std::function<bool()>*>(cancelled);
+    return asked && asked() ? 1 : 0;
 }
 
 std::string urlEncoded(CURL* curl, std::string_view text) {
@@ -48,7 +54,6 @@ void THTTPConnectionBase::Open(const std::string& url, const std::string& proxyH
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     const auto timeout = SocketTimeout(kTrackerTimeout);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeout.count()));
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count() * 4));
     if (const char* authorities = std::getenv("SSL_CERT_FILE"); authorities && *authorities)
         curl_easy_setopt(curl, CURLOPT_CAINFO, authorities);
     if (!proxyHost.empty()) {
@@ -140,6 +145,16 @@ bool THTTPConnectionBase::Post() {
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &collect);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &page);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
+    // Each request within the time-out, all of them within the deadline.
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Deadline - std::chrono::steady_clock::now());
+    const auto timeout = SocketTimeout(kTrackerTimeout).count() * 4;
+    curl_easy_setopt(
+        curl, CURLOPT_TIMEOUT_MS,
+        static_cast<long>(std::max<std::int64_t>(1, std::min<std::int64_t>(timeout, left.count()))));
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &cancelCheck);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &Cancelled);
     const CURLcode result = curl_easy_perform(curl);
     curl_easy_setopt(curl, CURLOPT_MIMEPOST, nullptr);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);

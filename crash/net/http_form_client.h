@@ -8,6 +8,7 @@
 #include "crash/net/form_page.h"
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,6 +52,11 @@ public:
     bool PageContains(std::string_view text) const;
     const TFormPage& Page() const { return Page_; }
     const std::string& Error() const { return Error_; }
+
+    // The end of the whole conversation, however slowly the site answers, and the user's
+    // cancel, asked while a request waits.
+    std::chrono::steady_clock::time_point Deadline = std::chrono::steady_clock::time_point::max();
+    std::function<bool()> Cancelled;
 
 private:
     struct TField {

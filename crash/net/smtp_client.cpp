@@ -52,3 +52,12 @@ void TDadeviClientSMTP::SendMessageText(std::string_view message) {
     Send(text);
     Expect({250});
 }
+
+void TDadeviClientSMTP::Quit() {
+    try {
+        Command("QUIT", {221});
+    } catch (const EDadeviSocketError&) {
+        // Already said: the message was accepted.
+    }
+    Disconnect();
+}

@@ -24,6 +24,9 @@ public:
     std::string Command(std::string_view command, std::initializer_list<int> expected, bool secret = false);
     // Sends the message text, its transparent dots and the closing "." line, and expects 250.
     void SendMessageText(std::string_view message);
+    // Says goodbye and disconnects; the mail is in by then, so a server that does not answer
+    // the goodbye is no error.
+    void Quit();
 
 private:
     std::string Expect(std::initializer_list<int> expected);

@@ -1,5 +1,6 @@
 #include "crash/net/socket_client.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <netinet/in.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
+#include <optional>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -21,16 +23,21 @@ using std::chrono::milliseconds;
 
 constexpr std::size_t kChunk = 1024;
 constexpr milliseconds kMoreDataWait(1000);
+// How often a wait looks whether the user cancelled.
+constexpr milliseconds kCancelCheck(100);
 
-in_addr firstIpv4Address(const std::string& host) {
-    in_addr address{};
+// The first IPv4 address of the host; the resolver's message when there is none.
+std::optional<in_addr> firstIpv4Address(const std::string& host, std::string& error) {
     addrinfo hints{};
     hints.ai_family = AF_INET;
     addrinfo* found = nullptr;
-    if (getaddrinfo(host.c_str(), nullptr, &hints, &found) == 0 && found != nullptr) {
-        address = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr;
-        freeaddrinfo(found);
+    const int result = getaddrinfo(host.c_str(), nullptr, &hints, &found);
+    if (result != 0 || found == nullptr) {
+        error = result == EAI_SYSTEM ? std::strerror(errno) : gai_strerror(result);
+        return std::nullopt;
     }
+    const in_addr address = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr;
+    freeaddrinfo(found);
     return address;
 }
 
@@ -42,7 +49,11 @@ int millisecondsLeft(Clock::time_point deadline) {
 } // namespace
 
 std::chrono::milliseconds SocketTimeout(std::chrono::milliseconds normal) {
-    if (const char* value = std::getenv("DADEVI_SOCKET_TIMEOUT_MS"); value != nullptr && *value != '\0') {
+    return TimeFromEnvironment("DADEVI_SOCKET_TIMEOUT_MS", normal);
+}
+
+std::chrono::milliseconds TimeFromEnvironment(const char* variable, std::chrono::milliseconds normal) {
+    if (const char* value = std::getenv(variable); value != nullptr && *value != '\0') {
         char* end = nullptr;
         const long parsed = std::strtol(value, &end, 10);
         if (*end == '\0' && parsed > 0) return milliseconds(parsed);
@@ -93,11 +104,27 @@ void TDadeviClientSocket::StartTls() {
         SSL_set1_host(tls, Host_.c_str());
     }
     SSL_set_fd(tls, Socket_);
-    // A handshake with a silent server ends with the time-out like every other wait.
-    timeval limit{static_cast<time_t>(Timeout_.count() / 1000),
-                  static_cast<suseconds_t>(Timeout_.count() % 1000 * 1000)};
-    setsockopt(Socket_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-    if (SSL_connect(tls) != 1) failed("TLS handshake error");
+    // The handshake waits like every other exchange: a silent server ends with the time-out,
+    // the conversation's deadline and the user's cancel hold.
+    const int flags = fcntl(Socket_, F_GETFL);
+    fcntl(Socket_, F_SETFL, flags | O_NONBLOCK);
+    const Clock::time_point until = Clock::now() + Timeout_;
+    for (;;) {
+        const int result = SSL_connect(tls);
+        if (result == 1) break;
+        const int error = SSL_get_error(tls, result);
+        if (error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE) {
+            fcntl(Socket_, F_SETFL, flags);
+            failed("TLS handshake error");
+        }
+        if (const TWait wait = WaitFor(error == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, until);
+            wait != TWait::Ready) {
+            fcntl(Socket_, F_SETFL, flags);
+            CloseTls();
+            FailWait(wait, "TLS handshake error");
+        }
+    }
+    fcntl(Socket_, F_SETFL, flags);
     AppendToLog("<TLS started>\r\n");
 }
 
@@ -138,9 +165,33 @@ void TDadeviClientSocket::Fail(const std::string& message) {
     Raise(message + kLogTitle + Log_);
 }
 
+TDadeviClientSocket::TWait TDadeviClientSocket::WaitFor(short events, Clock::time_point until) {
+    for (;;) {
+        if (Cancelled && Cancelled()) return TWait::Cancelled;
+        const Clock::time_point now = Clock::now();
+        if (now >= Deadline) return TWait::PastDeadline;
+        if (now >= until) return TWait::TimedOut;
+        pollfd socket{Socket_, events, 0};
+        const int ready = poll(&socket, 1, millisecondsLeft(std::min({until, Deadline, now + kCancelCheck})));
+        // An error or a hang-up is for the read or write that follows to say.
+        if (ready > 0) return TWait::Ready;
+        if (ready < 0 && errno != EINTR) return TWait::Ready;
+    }
+}
+
+void TDadeviClientSocket::FailWait(TWait wait, const std::string& prefix) {
+    std::string text = "Socket timeout.";
+    if (wait == TWait::Cancelled) text = "Cancelled by the user.";
+    if (wait == TWait::PastDeadline) text = "Socket timeout: the conversation did not end in time.";
+    Fail(prefix.empty() ? text : prefix + ": \"" + text + "\"");
+}
+
 void TDadeviClientSocket::Connect() {
     Disconnect();
-    const in_addr address = firstIpv4Address(Host_);
+    std::string resolveError;
+    const std::optional<in_addr> resolved = firstIpv4Address(Host_, resolveError);
+    if (!resolved) Fail("Cannot resolve the host \"" + Host_ + "\": " + resolveError);
+    const in_addr address = *resolved;
     Socket_ = socket(AF_INET, (Protocol_ == spStream ? SOCK_STREAM : SOCK_DGRAM) | SOCK_CLOEXEC, 0);
     if (Socket_ < 0) Fail("Invalid socket: \"" + SystemMessage(errno) + "\".");
     sockaddr_in peer{};
@@ -151,12 +202,12 @@ void TDadeviClientSocket::Connect() {
     const int flags = fcntl(Socket_, F_GETFL);
     fcntl(Socket_, F_SETFL, flags | O_NONBLOCK);
     int result = connect(Socket_, reinterpret_cast<const sockaddr*>(&peer), sizeof peer);
+    TWait wait = TWait::Ready;
     if (result != 0 && errno == EINPROGRESS) {
-        pollfd writable{Socket_, POLLOUT, 0};
-        const int ready = poll(&writable, 1, static_cast<int>(Timeout_.count()));
+        wait = WaitFor(POLLOUT, Clock::now() + Timeout_);
         int error = ETIMEDOUT;
         socklen_t length = sizeof error;
-        if (ready > 0) getsockopt(Socket_, SOL_SOCKET, SO_ERROR, &error, &length);
+        if (wait == TWait::Ready) getsockopt(Socket_, SOL_SOCKET, SO_ERROR, &error, &length);
         errno = error;
         result = error == 0 ? 0 : -1;
     }
@@ -164,6 +215,7 @@ void TDadeviClientSocket::Connect() {
         const int error = errno;
         close(Socket_);
         Socket_ = -1;
+        if (wait == TWait::Cancelled || wait == TWait::PastDeadline) FailWait(wait, "Connection error");
         Fail("Connection error: \"" + SystemMessage(error) + "\"");
     }
     fcntl(Socket_, F_SETFL, flags & ~O_NONBLOCK);
@@ -180,10 +232,8 @@ void TDadeviClientSocket::Send(std::string_view text) {
     while (sent < text.size()) {
         const std::size_t chunk = std::min(kChunk, text.size() - sent);
         // A peer that stopped reading must not hold the delivery past its time-out.
-        pollfd writable{Socket_, POLLOUT, 0};
-        const int ready = poll(&writable, 1, millisecondsLeft(deadline));
-        if (ready == 0) Fail("Socket timeout.");
-        const long count = ready < 0 ? -1 : SendSome(text.data() + sent, chunk);
+        if (const TWait wait = WaitFor(POLLOUT, deadline); wait != TWait::Ready) FailWait(wait);
+        const long count = SendSome(text.data() + sent, chunk);
         if (count < 0) {
             // A send that would block is no error: it is tried again.
             if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
@@ -200,12 +250,11 @@ std::string TDadeviClientSocket::Receive(const std::function<bool(std::string_vi
     auto deadline = Clock::now() + Timeout_;
     char buffer[4096];
     for (;;) {
-        pollfd readable{Socket_, POLLIN, 0};
         // Bytes TLS already decrypted wait in its buffer, not in the socket.
         const bool buffered = Tls_ && SSL_pending(static_cast<SSL*>(Tls_)) > 0;
-        const int ready = buffered ? 1 : poll(&readable, 1, millisecondsLeft(deadline));
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0) {
+        const TWait wait = buffered ? TWait::Ready : WaitFor(POLLIN, deadline);
+        if (wait == TWait::Cancelled || wait == TWait::PastDeadline) FailWait(wait);
+        if (wait == TWait::TimedOut) {
             if (received.empty()) Fail("Socket timeout.");
             break;
         }

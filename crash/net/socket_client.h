@@ -1,7 +1,8 @@
 #pragma once
 
 // The small socket client that the SMTP client and the mail exchanger look-up rest on.
-//   crash/net/socket_client.h: EDadeviSocketError, TDadeviClientSocket, SocketTimeout.
+//   crash/net/socket_client.h: EDadeviSocketError, TDadeviClientSocket, SocketTimeout,
+//   TimeFromEnvironment.
 // It keeps a log of the conversation, and every error it raises carries that log, so that a
 // recorded failure shows the last thing the server said.
 
@@ -28,6 +29,8 @@ enum TDadeviSocketProtocol { spStream, spDatagram };
 // A time-out of the delivery; the environment variable DADEVI_SOCKET_TIMEOUT_MS, when set,
 // replaces every one of them (tests that wait for a silent server).
 std::chrono::milliseconds SocketTimeout(std::chrono::milliseconds normal);
+// The milliseconds of the environment variable when it holds a positive number, else normal.
+std::chrono::milliseconds TimeFromEnvironment(const char* variable, std::chrono::milliseconds normal);
 
 class TDadeviClientSocket {
 public:
@@ -37,8 +40,9 @@ public:
     TDadeviClientSocket(const TDadeviClientSocket&) = delete;
     TDadeviClientSocket& operator=(const TDadeviClientSocket&) = delete;
 
-    // Resolves the host to its first IPv4 address (0.0.0.0 when it does not resolve) and
-    // connects; the log starts with "Connected to a.b.c.d port n".
+    // Resolves the host to its first IPv4 address and connects; the log starts with
+    // "Connected to a.b.c.d port n". A name that does not resolve is an error that names it
+    // (never 0.0.0.0, which is this machine).
     void Connect();
     // Sends the text in chunks of 1024 bytes, reporting the progress after each.
     void Send(std::string_view text);
@@ -61,6 +65,11 @@ public:
     std::function<void(const std::string& message)> OnError;
     // Errors end the operation silently instead of raising.
     bool Quiet = false;
+    // The end of the whole conversation: no wait goes past it, however much the server
+    // trickles (each byte would restart the time-out).
+    std::chrono::steady_clock::time_point Deadline = std::chrono::steady_clock::time_point::max();
+    // Asked while waiting: true ends the conversation ("Cancelled by the user.").
+    std::function<bool()> Cancelled;
 
 protected:
     // Raises EDadeviSocketError with the message and the conversation log.
@@ -70,6 +79,12 @@ protected:
 
 private:
     [[noreturn]] void Raise(const std::string& message);
+    enum class TWait { Ready, TimedOut, PastDeadline, Cancelled };
+    // Waits until the socket is ready for events, until the time given, the conversation's
+    // deadline or the user's cancel, whichever comes first.
+    TWait WaitFor(short events, std::chrono::steady_clock::time_point until);
+    // Raises the error of a wait that did not end ready.
+    [[noreturn]] void FailWait(TWait wait, const std::string& prefix = {});
 
     std::string Host_;
     int Port_;

@@ -95,7 +95,7 @@ const std::vector<TDadeviOptionField>& DadeviOptionTable() {
         DADEVI_RANGED(SmtpPort, 0, 65535),
         DADEVI_TEXT(SmtpUser),
         DADEVI_TEXT(SmtpPassword),
-        DADEVI_RANGED(SmtpTls, 0, 2),
+        DADEVI_RANGED(SmtpTls, 0, 3),
         DADEVI_FLAG(ReportInBody),
         DADEVI_TEXT(WebUrl),
         DADEVI_RANGED(WebPort, 0, 65535),

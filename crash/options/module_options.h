@@ -74,7 +74,8 @@ public:
     int SmtpPort = 25;
     std::string SmtpUser;
     std::string SmtpPassword;
-    // 0 the plain dialogue; 1 STARTTLS when the server offers it; 2 TLS from the first byte.
+    // 0 the plain dialogue; 1 STARTTLS when the server offers it; 2 TLS from the first byte;
+    // 3 STARTTLS required (nothing is sent, the login least of all, without it).
     int SmtpTls = 0;
     bool ReportInBody = false; // e-mail only: the report in the body, no log copy in the archive
     std::string WebUrl;

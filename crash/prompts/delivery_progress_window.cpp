@@ -4,10 +4,14 @@
 #include "crash/dispatch/failure_codes.h"
 #include "crash/prompts/report_message_box.h"
 
+#include <string>
+#include <vector>
+
 namespace {
 
-// The dialogs' progress window behind the delivery's interface; while it is open, a failed
-// method's message shows in a box captioned "Error.".
+// The dialogs' progress window behind the delivery's interface; a failed method's message,
+// recorded while it is open, shows in a box captioned "Error." once the window has gone
+// (not on top of a bar that may stand at 100 %), unless the user cancelled.
 class TDialogProgress final : public TDeliveryProgress {
 public:
     TDialogProgress(std::shared_ptr<TGuiThreadCalls> gui, const TDadeviModuleOptions& options,
@@ -19,11 +23,7 @@ public:
         if (Window_) return Window_->Shown();
         Window_ = std::make_unique<TProgressWindow>(*Gui_, Options_, Placement_);
         if (!Window_->Shown()) return false;
-        const std::shared_ptr<TGuiThreadCalls> gui = Gui_;
-        DeliveryFailureBox = [gui](std::string_view message) {
-            const std::string text(message);
-            gui->Run([&] { RunMessageBox("Error.", text); });
-        };
+        DeliveryFailureBox = [this](std::string_view message) { Failures_.emplace_back(message); };
         return true;
     }
     void SetStatus(const std::string& text) override {
@@ -39,8 +39,15 @@ public:
     void Close() override {
         if (!Window_) return;
         if (Window_->Shown()) DeliveryFailureBox = nullptr;
+        const bool cancelled = Window_->Cancelled();
         Window_->Close();
         Window_.reset();
+        Position_ = -1;
+        std::vector<std::string> failures = std::move(Failures_);
+        Failures_.clear();
+        if (cancelled) return;
+        for (const std::string& text : failures)
+            Gui_->Run([&] { RunMessageBox("Error.", text); });
     }
     bool IsOpen() const override { return Window_ && Window_->Shown(); }
 
@@ -50,6 +57,7 @@ private:
     TProgressPlacement Placement_;
     std::unique_ptr<TProgressWindow> Window_;
     int Position_ = -1;
+    std::vector<std::string> Failures_; // recorded while the window was open
 };
 
 } // namespace

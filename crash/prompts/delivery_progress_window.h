@@ -12,7 +12,7 @@
 
 // The window for a delivery whose progress is switched on (SendFlags member 0) in a program
 // with a widget application, in the corner of the screen for a background delivery; the
-// silent kind otherwise. While it is open, a failed method's
-// message is shown in a box captioned "Error.".
+// silent kind otherwise. A failed method's message recorded while it is open is shown in a
+// box captioned "Error." after it closed.
 std::unique_ptr<TDeliveryProgress> MakeProgressWindow(std::shared_ptr<TGuiThreadCalls> gui,
                                                       const TDadeviModuleOptions& options, bool background);

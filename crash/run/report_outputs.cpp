@@ -9,8 +9,8 @@
 #include "crash/prompts/report_message_box.h"
 #include "crash/run/burst_rule.h"
 #include "crash/run/report_inputs.h"
+#include "crash/watch/run_time_limit.h"
 
-#include "crash/net/socket_client.h"
 #include "crash/threads/thread_state.h"
 
 #include <QClipboard>
@@ -135,6 +135,8 @@ bool DeliverReport(TReportRunContext& run) {
         std::unique_ptr<TDeliveryJob> job =
             deliveryJobOf(run, std::make_shared<TGuiThreadCalls>(run.Run.RunInRaisingThread));
         job->RunInRaisingThread = run.Run.RunInRaisingThread;
+        // A delivery that waits for a slow server is no stuck run: it ends by its deadline.
+        job->DeadlineSet = [](std::chrono::steady_clock::time_point deadline) { AllowRunUntil(deadline); };
         DeliverJob(*job);
         return false;
     }
@@ -155,7 +157,8 @@ bool DeliverReport(TReportRunContext& run) {
 
 void WaitForBackgroundDeliveries() {
     std::unique_lock lock(backgroundLock);
-    backgroundEnded.wait_for(lock, SocketTimeout(std::chrono::milliseconds(30000)) + std::chrono::seconds(5),
+    // The e-mail and the upload, each within its deadline.
+    backgroundEnded.wait_for(lock, 2 * DeliveryTimeLimit() + std::chrono::seconds(5),
                              [] { return backgroundDeliveries == 0; });
 }
 

@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QEvent>
 #include <QThread>
+#include <QWidget>
+#include <QWindow>
 
 namespace {
 
@@ -36,11 +38,24 @@ bool isUserInput(QEvent::Type type) {
     }
 }
 
+bool takesInput(const QWidget* widget) {
+    return widget && widget->window()->property(kTakesInputWhileWaiting).toBool();
+}
+
+// The input of a window goes first to its system window, then to its widgets.
+bool takesInput(QObject* receiver) {
+    if (receiver->isWidgetType()) return takesInput(static_cast<QWidget*>(receiver));
+    if (const auto* window = qobject_cast<QWindow*>(receiver))
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->windowHandle() == window) return takesInput(top);
+    return false;
+}
+
 // Drops what the user must not do while the report is made.
 class TWaitFilter : public QObject {
 protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (isUserInput(event->type())) {
+    bool eventFilter(QObject* receiver, QEvent* event) override {
+        if (isUserInput(event->type()) && !takesInput(receiver)) {
             if (event->spontaneous() && event->type() != QEvent::MouseMove) QApplication::beep();
             return true;
         }

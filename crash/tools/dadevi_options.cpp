@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 namespace {
 
@@ -19,6 +20,27 @@ int usage() {
                          "       dadevi-options FILE set NAME=VALUE...\n"
                          "       dadevi-options FILE built VERSION [NAME=VALUE...]\n");
     return 2;
+}
+
+bool isPassword(std::string name) {
+    for (char& c : name)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    return name.ends_with("password");
+}
+
+// The options travel inside the program file: whoever may read that file may read them.
+void warnWhenOthersCanRead(const std::string& file, const std::vector<std::string>& passwords) {
+    struct stat info {};
+    if (passwords.empty() || stat(file.c_str(), &info) != 0 || (info.st_mode & S_IROTH) == 0) return;
+    std::string names;
+    for (const std::string& name : passwords)
+        names += (names.empty() ? "" : ", ") + name;
+    std::fprintf(stderr,
+                 "dadevi-options: warning: %s stored in %s, which every user can read (mode %03o): "
+                 "each of them can read the password. Give the program's users a group of their own "
+                 "and take the others' rights away (chgrp GROUP FILE; chmod 0750 FILE), or use a "
+                 "delivery that needs no password.\n",
+                 names.c_str(), file.c_str(), static_cast<unsigned>(info.st_mode & 0777));
 }
 
 } // namespace
@@ -46,17 +68,22 @@ int main(int argc, char** argv) {
         } else if (command != "set") {
             return usage();
         }
+        std::vector<std::string> passwords;
         for (int i = first; i < argc; ++i) {
             const std::string assignment = argv[i];
             const std::size_t equals = assignment.find('=');
             std::string error = "expected NAME=VALUE, got " + assignment;
             if (equals != std::string::npos &&
-                SetOption(options, assignment.substr(0, equals), assignment.substr(equals + 1), error))
+                SetOption(options, assignment.substr(0, equals), assignment.substr(equals + 1), error)) {
+                if (isPassword(assignment.substr(0, equals)) && equals + 1 < assignment.size())
+                    passwords.push_back(assignment.substr(0, equals));
                 continue;
+            }
             std::fprintf(stderr, "dadevi-options: %s\n", error.c_str());
             return 1;
         }
         WriteOptionsSection(file, WriteOptionsText(options));
+        warnWhenOthersCanRead(file, passwords);
         return 0;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "dadevi-options: %s\n", error.what());

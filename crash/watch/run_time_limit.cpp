@@ -30,7 +30,8 @@ struct TRunTimeLimit {
     std::atomic<int> Armed{0}; // the futex word
     std::atomic<pid_t> Owner{0};
     std::atomic<std::int64_t> LastProgressMs{0};
-    std::atomic<bool> Started{false}; // the watcher was created (it may not run yet)
+    std::atomic<std::int64_t> AllowedUntilMs{0}; // a delivery's deadline
+    std::atomic<bool> Started{false};            // the watcher was created (it may not run yet)
     std::atomic<pid_t> WatcherId{0};
     std::int64_t LimitMs = kDadeviRunTimeLimitSeconds * 1000;
     TEmergencyFault Fault;
@@ -67,8 +68,9 @@ void* watcherMain(void*) {
         }
         futexWait(gLimit.Armed, 1, 100);
         if (gLimit.Armed.load() != 1) continue;
-        // A dialog waits for a person, not for a lock: that time does not count.
-        if (Reporter().DialogShowing.load()) NoteRunProgress();
+        // A dialog waits for a person, a delivery for a server before its own deadline, not
+        // for a lock: that time does not count.
+        if (Reporter().DialogShowing.load() || nowMs() < gLimit.AllowedUntilMs.load()) NoteRunProgress();
         if (nowMs() - gLimit.LastProgressMs.load() < gLimit.LimitMs) continue;
         WriteEmergencyReport(gLimit.Fault);
         _exit(1);
@@ -123,6 +125,13 @@ void DisarmRunTimeLimit() {
 
 void NoteRunProgress() {
     gLimit.LastProgressMs.store(nowMs());
+}
+
+void AllowRunUntil(std::chrono::steady_clock::time_point deadline) {
+    // The steady clock is CLOCK_MONOTONIC, the watcher's clock.
+    gLimit.AllowedUntilMs.store(
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline.time_since_epoch()).count());
+    NoteRunProgress();
 }
 
 pid_t RunTimeLimitThreadId() {

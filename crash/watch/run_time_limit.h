@@ -7,8 +7,9 @@
 // allocating or locking, to the log file and ends the process. The next start of the
 // program completes that report (crash/log/unresolved_reports.h).
 //   crash/watch/run_time_limit.h: StartRunTimeLimit, ArmRunTimeLimit, DisarmRunTimeLimit,
-//   NoteRunProgress, kDadeviRunTimeLimitSeconds.
+//   NoteRunProgress, AllowRunUntil, kDadeviRunTimeLimitSeconds.
 
+#include <chrono>
 #include <cstdint>
 #include <sys/types.h>
 
@@ -28,6 +29,9 @@ void ArmRunTimeLimit(const char* className, const char* message, std::uintptr_t 
 void DisarmRunTimeLimit();
 // Signal-safe. A step of the run is done.
 void NoteRunProgress();
+// A delivery of the run talks to a server and has a deadline of its own: until then a
+// quiet server is no stuck run. A default time point ends the allowance.
+void AllowRunUntil(std::chrono::steady_clock::time_point deadline);
 
 // The watcher's thread id, 0 when it does not run.
 pid_t RunTimeLimitThreadId();

@@ -8,10 +8,13 @@
 #include "temporary_folder.h"
 
 #include <QByteArray>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,13 +22,19 @@
 class TRecordingProgress : public TDeliveryProgress {
 public:
     explicit TRecordingProgress(std::vector<std::string>& statuses) : Statuses_(statuses) {}
-    bool Show() override { return Open_ = true; }
+    bool Show() override {
+        if (!Open_) ++Shown;
+        return Open_ = true;
+    }
     void SetStatus(const std::string& text) override { Statuses_.push_back(text); }
     void SetPosition(int percent) override { LastPosition = percent; }
-    bool Cancelled() const override { return false; }
+    // The user cancels at CancelAt.
+    bool Cancelled() const override { return Open_ && std::chrono::steady_clock::now() >= CancelAt; }
     void Close() override { Open_ = false; }
     bool IsOpen() const override { return Open_; }
     int LastPosition = -1;
+    int Shown = 0; // times the window opened
+    std::chrono::steady_clock::time_point CancelAt = std::chrono::steady_clock::time_point::max();
 
 private:
     std::vector<std::string>& Statuses_;
@@ -74,8 +83,26 @@ protected:
         return delivered;
     }
 
+    // Delivers with the time it took. A delivery still going after limit counts as hanging
+    // (nullopt): the peer is stopped, which ends the connection and with it the delivery.
+    template <typename TPeer>
+    std::optional<bool> deliverWithin(TPeer& peer, std::chrono::seconds limit = std::chrono::seconds(10)) {
+        const auto start = std::chrono::steady_clock::now();
+        std::future<bool> delivery = std::async(std::launch::async, [this] { return deliver(); });
+        const bool ended = delivery.wait_for(limit) == std::future_status::ready;
+        if (!ended) peer.Stop();
+        const bool delivered = delivery.get();
+        took_ =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        if (!ended) return std::nullopt;
+        return delivered;
+    }
+
+    TRecordingProgress& progress() { return static_cast<TRecordingProgress&>(*job_.Progress); }
+
     TTemporaryFolder folder_;
     TDeliveryJob job_;
     std::vector<std::string> statuses_;
     std::string failures_;
+    std::chrono::milliseconds took_{0};
 };

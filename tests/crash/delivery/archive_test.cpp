@@ -6,6 +6,8 @@
 #include "temporary_folder.h"
 #include "zip_reader.h"
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -107,6 +109,30 @@ TEST_F(ArchiveTest, APasswordEncryptsEveryEntry) {
     EXPECT_FALSE(ReadZip(job_.Files.Archive));
 }
 
+// A file of the list that cannot be read (/proc/self/mem fails at its first read) stays
+// out; the rest goes, with a note that names what was left out.
+TEST_F(ArchiveTest, AnUnreadableExtraFileIsLeftOutAndNamed) {
+    const std::string extra = folder_.Path() + "/notes.txt";
+    writeFile(extra, "notes");
+    job_.Options.ExtraFiles = "/proc/self/mem;" + extra;
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(BuildReportArchive(job_, false), job_.Files.Archive);
+    const std::string said = testing::internal::GetCapturedStderr();
+    const std::optional<ZipEntries> entries = ReadZip(job_.Files.Archive);
+    ASSERT_TRUE(entries);
+    ASSERT_EQ(entries->size(), 3u);
+    EXPECT_EQ(entries->at(0), std::make_pair(std::string("notes.txt"), std::string("notes")));
+    EXPECT_EQ(entries->at(1).first, "tabelas.dlf");
+    EXPECT_EQ(entries->at(2).first, "SkippedFiles.txt");
+    EXPECT_NE(entries->at(2).second.find("/proc/self/mem: Input/output error"), std::string::npos)
+        << entries->at(2).second;
+    EXPECT_NE(said.find("/proc/self/mem"), std::string::npos) << said;
+    const ChildResult tested = RunChild({"/usr/bin/unzip", "-t", job_.Files.Archive});
+    EXPECT_EQ(tested.ExitCode, 0) << "Info-ZIP's unzip reads it too: " << tested.Output;
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder_.Path() + "/tmp"), fs::directory_iterator()), 4)
+        << "the note's file is gone (the archive and the three report files stay)";
+}
+
 TEST_F(ArchiveTest, AFileThatCannotBeReadLeavesNoArchive) {
     std::string error;
     EXPECT_FALSE(WriteArchive(job_.Files.Archive, {{folder_.Path(), "folder"}}, "", error));
@@ -131,6 +157,42 @@ TEST_F(ArchiveTest, AFailedDeliveryKeepsTheTenNewestArchivesBesideTheLog) {
     EXPECT_EQ(kept[0], "BugReport__20240101000001.zip") << "the first by name went";
     EXPECT_TRUE(kept[9].starts_with("BugReport__2024060")) << kept[9];
     EXPECT_EQ(kept[10], "tabelas.dlf");
+}
+
+// The user's own archives beside the log are none of the reporter's business; of its own,
+// the newest stay, and never the one just kept, whatever its name sorts like.
+TEST_F(ArchiveTest, KeepingAFailedArchivePrunesOnlyItsOwnOldestFirst) {
+    const std::string logs = folder_.Path() + "/logs/";
+    const std::vector<std::string> users = {"backup-2026-01.zip", "Backup.ZIP", "a.zip",
+                                            "BugReports-mine.zip"};
+    for (const std::string& name : users)
+        writeFile(logs + name, "the user's");
+    // Kept earlier: names that sort after the one about to be kept, older by their time.
+    for (int i = 0; i < 12; ++i) {
+        const std::string name = logs + "BugReport-2099010" + std::to_string(i % 10) + "-00000" +
+                                 std::to_string(i / 10) + "-ABCD.zip";
+        writeFile(name, "old");
+        fs::last_write_time(name, fs::file_time_type::clock::now() - std::chrono::hours(100 - i));
+    }
+    ASSERT_EQ(BuildReportArchive(job_, false), job_.Files.Archive);
+    KeepFailedArchive(job_);
+    ASSERT_EQ(BuildReportArchive(job_, false), job_.Files.Archive);
+    KeepFailedArchive(job_);
+    std::vector<std::string> own;
+    for (const auto& entry : fs::directory_iterator(logs)) {
+        const std::string name = entry.path().filename().string();
+        if (std::find(users.begin(), users.end(), name) == users.end()) own.push_back(name);
+    }
+    for (const std::string& name : users)
+        EXPECT_TRUE(fs::exists(logs + name)) << name;
+    ASSERT_EQ(own.size(), 10u);
+    std::sort(own.begin(), own.end());
+    // The two just kept ("BugReport-<today>-...") and the eight newest of the earlier ones.
+    EXPECT_EQ(std::count_if(own.begin(), own.end(),
+                            [](const std::string& name) { return name.starts_with("BugReport-2099"); }),
+              8);
+    EXPECT_FALSE(fs::exists(logs + "BugReport-20990100-000000-ABCD.zip")) << "the oldest went";
+    EXPECT_TRUE(fs::exists(logs + "BugReport-20990101-000001-ABCD.zip")) << "the newest stays";
 }
 
 } // namespace

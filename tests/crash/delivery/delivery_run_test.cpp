@@ -6,6 +6,7 @@
 #include "run_test_support.h"
 #include "zip_reader.h"
 
+#include <cstdio>
 #include <regex>
 
 namespace {
@@ -106,10 +107,48 @@ TEST_F(DeliveryRun, AFailedDeliveryKeepsTheReportInTheLogAndItsArchiveBesideIt) 
     EXPECT_NE(result.Output.find("END"), std::string::npos) << "the program went on";
     const auto [report, id] = savedReport();
     EXPECT_EQ(id.size(), 4u);
-    const std::optional<ZipEntries> kept = ReadZip((folder_ / "BugReport.zip").string());
+    // Under a name of its own that starts with the archive's.
+    std::string keptName;
+    for (const auto& entry : fs::directory_iterator(folder_))
+        if (entry.path().filename().string().starts_with("BugReport-")) keptName = entry.path().string();
+    EXPECT_TRUE(std::regex_search(keptName, std::regex("/BugReport-[0-9]{8}-[0-9]{6}-[0-9A-F]{4}\\.zip$")))
+        << keptName;
+    const std::optional<ZipEntries> kept = ReadZip(keptName);
     ASSERT_TRUE(kept);
     ASSERT_EQ(kept->size(), 1u);
     EXPECT_TRUE(sameReport(kept->at(0).second, report));
+}
+
+// The options travel inside the program file: storing a password in a file every user can
+// read says so.
+TEST_F(DeliveryRun, StoringAPasswordInAFileEveryoneCanReadWarns) {
+    struct Case {
+        fs::perms Mode;
+        const char* Assignment;
+        bool Warns;
+    };
+    const fs::perms everyone = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec;
+    const fs::perms group = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec;
+    for (const Case& c :
+         {Case{everyone, "SmtpPassword=s3gredo", true}, Case{group, "SmtpPassword=s3gredo", false},
+          Case{everyone, "SmtpUser=maria", false}, Case{everyone, "WebPassword=", false},
+          Case{everyone, "ArchivePassword=zip", true}}) {
+        fs::permissions(program_, c.Mode);
+        const std::string command =
+            std::string(DADEVI_OPTIONS) + " '" + program_ + "' set " + c.Assignment + " 2>&1";
+        std::string said;
+        if (FILE* output = popen(command.c_str(), "r")) {
+            char buffer[512];
+            while (std::fgets(buffer, sizeof buffer, output))
+                said += buffer;
+            EXPECT_EQ(pclose(output), 0) << said;
+        }
+        EXPECT_EQ(said.find("warning: ") != std::string::npos, c.Warns) << c.Assignment << ": " << said;
+        if (c.Warns) {
+            EXPECT_NE(said.find("chmod 0750"), std::string::npos) << said;
+        }
+    }
 }
 
 } // namespace

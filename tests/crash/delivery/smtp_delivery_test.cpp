@@ -7,9 +7,11 @@
 #include "peer_process.h"
 #include "zip_reader.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
 #include <cstdlib>
+#include <sstream>
 #include <thread>
 
 namespace {
@@ -59,7 +61,10 @@ protected:
         job_.Options.MailMessage = "Um erro ocorreu.";
         job_.Options.MailRecipients = "ana@lab.test; rui@lab.test";
     }
-    void TearDown() override { unsetenv("DADEVI_SOCKET_TIMEOUT_MS"); }
+    void TearDown() override {
+        unsetenv("DADEVI_SOCKET_TIMEOUT_MS");
+        unsetenv("DADEVI_DELIVERY_TIME_LIMIT_MS");
+    }
 
     std::unique_ptr<TPeerProcess> startServer(std::vector<std::string> extra = {}) {
         std::vector<std::string> command = {"/usr/bin/python3", QUELVORA_PEERS "/smtp-peer.py", mails_};
@@ -69,45 +74,55 @@ protected:
         job_.Options.SmtpPort = server->Port();
         return server;
     }
+    // One of the slow peers; the delivery goes to it.
+    std::unique_ptr<TPeerProcess> startSlowPeer(std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), {"/usr/bin/python3", QUELVORA_PEERS "/slow-peer.py"});
+        auto peer = std::make_unique<TPeerProcess>(arguments);
+        EXPECT_GT(peer->Port(), 0) << "the slow peer did not start";
+        job_.Options.SmtpPort = peer->Port();
+        return peer;
+    }
 
     std::string mails_;
 };
 
-TEST_F(SmtpDelivery, TwoRecipientsGetOneDialogueAndOneMessageEachWithTheArchive) {
+// Recipients of one server share one conversation: one message, to both, and a goodbye.
+TEST_F(SmtpDelivery, TwoRecipientsShareOneDialogueAndOneMessageWithTheArchive) {
     const auto server = startServer({"--user", "maria", "--password", "s3gredo"});
     job_.Options.SmtpUser = "maria";
     job_.Options.SmtpPassword = "s3gredo";
     ASSERT_TRUE(deliver()) << failures_;
     const std::vector<TReceivedMail> mails = receivedMails(mails_);
-    ASSERT_EQ(mails.size(), 2u);
-    EXPECT_EQ(mails[0].Envelope, "from=dadevilog@example.com\nto=ana@lab.test\nlogin=maria\n");
-    EXPECT_EQ(mails[1].Envelope, "from=dadevilog@example.com\nto=rui@lab.test\nlogin=maria\n");
+    ASSERT_EQ(mails.size(), 1u);
+    EXPECT_EQ(mails[0].Envelope, "from=dadevilog@example.com\nto=ana@lab.test,rui@lab.test\nlogin=maria\n");
+    EXPECT_EQ(ReadWholeFile(mails_ + "/quits.txt"), "QUIT\n") << "the conversation ends with QUIT";
 
-    const std::vector<std::string> lines = splitLines(mails[1].Message);
-    ASSERT_GT(lines.size(), 16u);
+    const std::vector<std::string> lines = splitLines(mails[0].Message);
+    ASSERT_GT(lines.size(), 17u);
     EXPECT_TRUE(lines[0].starts_with("Date: ")) << lines[0];
     EXPECT_TRUE(lines[1].starts_with("From: \"")) << lines[1];
     EXPECT_TRUE(lines[1].ends_with("\" <dadevilog@example.com>")) << lines[1];
     EXPECT_EQ(lines[2], "Subject: Erro no programa");
-    EXPECT_EQ(lines[3], "To: <rui@lab.test>");
-    EXPECT_EQ(lines[4], "Content-Type: multipart/mixed; boundary=\"=_xcjvnxkbhvfkxzhfdbvzldjhfv\";");
-    EXPECT_EQ(lines[5], "MIME-Version: 1.0");
-    EXPECT_TRUE(lines[6].starts_with("Message-ID: <") && lines[6].ends_with("@dadevilog.quelvora.local>"));
-    const std::vector<std::string> body(lines.begin() + 7, lines.begin() + 17);
+    EXPECT_EQ(lines[3], "To: <ana@lab.test>,");
+    EXPECT_EQ(lines[4], " <rui@lab.test>");
+    EXPECT_EQ(lines[5], "Content-Type: multipart/mixed; boundary=\"=_xcjvnxkbhvfkxzhfdbvzldjhfv\";");
+    EXPECT_EQ(lines[6], "MIME-Version: 1.0");
+    EXPECT_TRUE(lines[7].starts_with("Message-ID: <") && lines[7].ends_with("@dadevilog.quelvora.local>"));
+    const std::vector<std::string> body(lines.begin() + 8, lines.begin() + 18);
     EXPECT_EQ(body, (std::vector<std::string>{"", "This is a multi-part message in MIME format", "",
                                               "--=_xcjvnxkbhvfkxzhfdbvzldjhfv", "Content-Type: text/plain",
                                               "Content-Transfer-Encoding: 7bit", "", "Um erro ocorreu.", "",
                                               "--=_xcjvnxkbhvfkxzhfdbvzldjhfv"}));
     EXPECT_NE(
-        mails[1].Message.find("Content-Type: application/octet-stream;\r\n        name=\"BugReport.zip\"\r\n"
+        mails[0].Message.find("Content-Type: application/octet-stream;\r\n        name=\"BugReport.zip\"\r\n"
                               "Content-Transfer-Encoding: base64\r\nContent-Disposition: attachment;\r\n"
                               "        filename=\"BugReport.zip\"\r\n\r\n"),
         std::string::npos);
-    EXPECT_TRUE(mails[1].Message.ends_with("\r\n--=_xcjvnxkbhvfkxzhfdbvzldjhfv--\r\n"));
+    EXPECT_TRUE(mails[0].Message.ends_with("\r\n--=_xcjvnxkbhvfkxzhfdbvzldjhfv--\r\n"));
 
     // The attachment unpacked: the log copy with the report.
     std::string encoded;
-    for (const std::string& line : attachmentLines(mails[1].Message)) {
+    for (const std::string& line : attachmentLines(mails[0].Message)) {
         EXPECT_LE(line.size(), 80u);
         encoded += line;
     }
@@ -119,9 +134,9 @@ TEST_F(SmtpDelivery, TwoRecipientsGetOneDialogueAndOneMessageEachWithTheArchive)
     EXPECT_EQ(entries->at(0).first, "tabelas.dlf");
     EXPECT_EQ(entries->at(0).second, job_.ReportText + "\r\n\r\n\r\n");
 
-    EXPECT_NE(std::find(statuses_.begin(), statuses_.end(), "Message 1/2: Connecting with server..."),
+    EXPECT_NE(std::find(statuses_.begin(), statuses_.end(), "Message 1/1: Connecting with server..."),
               statuses_.end());
-    EXPECT_NE(std::find(statuses_.begin(), statuses_.end(), "Message 2/2: Message sent."), statuses_.end());
+    EXPECT_NE(std::find(statuses_.begin(), statuses_.end(), "Message 1/1: Message sent."), statuses_.end());
     EXPECT_FALSE(fs::exists(job_.Files.Archive)) << "the temporary files are gone";
     EXPECT_FALSE(fs::exists(job_.Files.LogCopy));
 }
@@ -213,6 +228,138 @@ TEST_F(SmtpDelivery, AServerHangingUpMidDialogueEndsTheDeliveryWithItsLog) {
               std::string::npos)
         << failures_;
     EXPECT_NE(failures_.find("220 peer.test ready\r\nHELO "), std::string::npos) << failures_;
+}
+
+// Slow servers: each delivery has a deadline of its own for the whole conversation (1.5 s
+// here), however the server trickles; a server slower than a time-out but within the
+// deadline still gets the mail.
+TEST_F(SmtpDelivery, SlowServersGetTheMailOrEndByTheDeadline) {
+    setenv("DADEVI_DELIVERY_TIME_LIMIT_MS", "1500", 1);
+    job_.Options.MailRecipients = "ana@lab.test; rui@lab.test; eva@lab.test";
+    {
+        SCOPED_TRACE("a greeting that trickles for ever, a byte every 0.1 s");
+        const auto peer = startSlowPeer({"trickle", "--every", "0.1", "--text", "220-"});
+        EXPECT_EQ(deliverWithin(*peer), false) << took_.count() << " ms";
+        EXPECT_LT(took_, std::chrono::seconds(4));
+        EXPECT_NE(failures_.find("[SMTP] Socket timeout: the conversation did not end in time.\r\nSocket "
+                                 "log:\r\nConnected to 127.0.0.1"),
+                  std::string::npos)
+            << failures_;
+        EXPECT_EQ(failures_.find("[WARNING]", 1), std::string::npos) << "one conversation: " << failures_;
+    }
+    {
+        SCOPED_TRACE("a silent server and three recipients: one wait, not three of 30 s");
+        const auto peer = startSlowPeer({"silent"});
+        EXPECT_EQ(deliverWithin(*peer), false) << took_.count() << " ms";
+        EXPECT_LT(took_, std::chrono::seconds(4));
+        EXPECT_NE(failures_.find("[SMTP] Socket timeout: the conversation did not end in time."),
+                  std::string::npos)
+            << failures_;
+    }
+    {
+        SCOPED_TRACE("a greeting after 0.8 s");
+        const auto server = startServer();
+        const auto relay = startSlowPeer({"relay", std::to_string(server->Port()), "--delay", "0.8"});
+        setenv("DADEVI_DELIVERY_TIME_LIMIT_MS", "5000", 1);
+        EXPECT_EQ(deliverWithin(*relay), true) << failures_;
+        EXPECT_GE(took_, std::chrono::milliseconds(800));
+        EXPECT_EQ(receivedMails(mails_).size(), 1u);
+    }
+}
+
+TEST_F(SmtpDelivery, TheProgressWindowsCancelEndsTheConversation) {
+    const auto server = startServer();
+    const auto relay = startSlowPeer({"relay", std::to_string(server->Port()), "--delay", "5"});
+    job_.Options.MailRecipients = "ana@lab.test";
+    progress().CancelAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    EXPECT_EQ(deliverWithin(*relay), false);
+    EXPECT_LT(took_, std::chrono::seconds(3));
+    EXPECT_NE(failures_.find("[SMTP] Cancelled by the user."), std::string::npos) << failures_;
+    EXPECT_TRUE(receivedMails(mails_).empty());
+}
+
+// A name that does not resolve is no address: never 0.0.0.0, which is this machine (where a
+// server listens on the same port and would get the report and the login).
+TEST_F(SmtpDelivery, AHostThatDoesNotResolveFailsWithItsName) {
+    const auto server = startServer({"--user", "maria", "--password", "s3gredo"});
+    job_.Options.SmtpHost = "no-such-host.invalid";
+    job_.Options.SmtpUser = "maria";
+    job_.Options.SmtpPassword = "s3gredo";
+    job_.Options.MailRecipients = "ana@lab.test";
+    EXPECT_FALSE(deliver());
+    EXPECT_NE(failures_.find("[SMTP] Cannot resolve the host \"no-such-host.invalid\": "), std::string::npos)
+        << failures_;
+    EXPECT_TRUE(receivedMails(mails_).empty());
+}
+
+// Portuguese texts as a mail program shows them: Python's email package reads the mail.
+TEST_F(SmtpDelivery, TextsBeyondAsciiArriveReadable) {
+    const auto server = startServer();
+    job_.Options.MailRecipients = "ana@lab.test";
+    job_.Options.MailSubject = "Relat\xc3\xb3rio de erro: a\xc3\xa7\xc3\xa3o n\xc3\xa3o conclu\xc3\xad"
+                               "da " +
+                               std::string(40, 'x') + " \xe2\x82\xac";
+    job_.Sender = "\"Jo\xc3\xa3o Farmac\xc3\xaautico\" <joao@lab.test>";
+    job_.Options.ReportInBody = true;
+    const std::string longLine = "Modules: " + std::string(1500, 'm');
+    job_.ReportText = job_.TextToSend =
+        "Name: Jo\xc3\xa3o Farmac\xc3\xaautico\r\n" + longLine + "\r\n=end\r\n";
+    ASSERT_TRUE(deliver()) << failures_;
+    ASSERT_EQ(receivedMails(mails_).size(), 1u);
+    const char* reader = R"(import sys, email, email.policy
+raw = open(sys.argv[1], 'rb').read()
+mail = email.message_from_bytes(raw, policy=email.policy.default)
+body = mail.get_body(('plain',))
+out = [str(mail['subject']), mail['from'].addresses[0].display_name, mail['from'].addresses[0].addr_spec,
+       body.get_content_charset(), str(max(len(line) for line in raw.split(b'\r\n'))),
+       str(len(mail.defects) + len(body.defects)), body.get_content()]
+sys.stdout.buffer.write('\n'.join(out).encode('utf-8'))
+)";
+    const ChildResult read = RunChild({"/usr/bin/python3", "-c", reader, mails_ + "/message-1.eml"});
+    ASSERT_EQ(read.ExitCode, 0) << read.Output;
+    std::vector<std::string> fields;
+    std::istringstream lines(read.Output);
+    for (std::string line; fields.size() < 6 && std::getline(lines, line);)
+        fields.push_back(line);
+    ASSERT_EQ(fields.size(), 6u) << read.Output;
+    EXPECT_EQ(fields[0], job_.Options.MailSubject);
+    EXPECT_EQ(fields[1], "Jo\xc3\xa3o Farmac\xc3\xaautico");
+    EXPECT_EQ(fields[2], "joao@lab.test");
+    EXPECT_EQ(fields[3], "utf-8");
+    EXPECT_LE(std::stoi(fields[4]), 998) << "the longest line";
+    EXPECT_EQ(fields[5], "0") << "defects the reader found";
+    std::string text((std::istreambuf_iterator<char>(lines)), std::istreambuf_iterator<char>());
+    std::erase(text, '\r');
+    std::string expected =
+        "Um erro ocorreu.\n\n\nName: Jo\xc3\xa3o Farmac\xc3\xaautico\n" + longLine + "\n=end\n";
+    EXPECT_EQ(text.substr(0, expected.size()), expected);
+}
+
+// SmtpTls 3: without STARTTLS neither the login nor the report goes out.
+TEST_F(SmtpDelivery, RequiredTlsRefusesAServerWithoutStartTls) {
+    const auto server = startServer({"--user", "maria", "--password", "s3gredo"});
+    job_.Options.SmtpTls = 3;
+    job_.Options.SmtpUser = "maria";
+    job_.Options.SmtpPassword = "s3gredo";
+    job_.Options.MailRecipients = "ana@lab.test";
+    EXPECT_FALSE(deliver());
+    EXPECT_NE(failures_.find("[SMTP] The server offers no STARTTLS: nothing is sent without encryption."),
+              std::string::npos)
+        << failures_;
+    EXPECT_EQ(failures_.find("\r\nAUTH LOGIN\r\n"), std::string::npos) << "no login sent: " << failures_;
+    EXPECT_TRUE(receivedMails(mails_).empty());
+}
+
+// A server that accepts and never starts the TLS handshake.
+TEST_F(SmtpDelivery, ASilentTlsHandshakeEndsWithATimeOut) {
+    const auto peer = startSlowPeer({"silent"});
+    job_.Options.SmtpTls = 2;
+    job_.Options.MailRecipients = "ana@lab.test";
+    setenv("DADEVI_SOCKET_TIMEOUT_MS", "400", 1);
+    EXPECT_EQ(deliverWithin(*peer), false);
+    EXPECT_LT(took_, std::chrono::seconds(3));
+    EXPECT_NE(failures_.find("[SMTP] TLS handshake error: \"Socket timeout.\""), std::string::npos)
+        << failures_;
 }
 
 // Beyond the plain dialogue: STARTTLS when the server offers it, or TLS from the first byte,

@@ -44,6 +44,21 @@ protected:
     std::vector<std::string> boxes_;
 };
 
+// A site that trickles its answer for ever: the delivery's deadline (1.5 s here) ends the
+// whole conversation, not a time-out per request.
+TEST_F(MantisDelivery, ATricklingSiteEndsByTheDeliveryDeadline) {
+    TPeerProcess peer({"/usr/bin/python3", QUELVORA_PEERS "/slow-peer.py", "trickle", "--every", "0.1", "--text",
+                       "HTTP/1.1 200 OK\\r\\nX-Trickle: "});
+    ASSERT_GT(peer.Port(), 0);
+    job_.Options.WebUrl = "http://127.0.0.1:" + std::to_string(peer.Port()) + "/mantis";
+    setenv("DADEVI_DELIVERY_TIME_LIMIT_MS", "1500", 1);
+    EXPECT_EQ(deliverWithin(peer), false);
+    unsetenv("DADEVI_DELIVERY_TIME_LIMIT_MS");
+    EXPECT_LT(took_, std::chrono::seconds(4));
+    EXPECT_NE(failures_.find("Code: eeWebTrakerError"), std::string::npos) << failures_;
+    EXPECT_NE(failures_.find("timed out"), std::string::npos) << failures_;
+}
+
 TEST_F(MantisDelivery, ANewReportBecomesABugWithTheArchive) {
     const auto tracker = startTracker("[]");
     ASSERT_TRUE(deliver()) << failures_;

@@ -6,6 +6,7 @@
 #include "peer_process.h"
 #include "zip_reader.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
 #include <regex>
@@ -60,6 +61,7 @@ protected:
         DadeviGlobalHandlers.CustomWebFieldsRequest = nullptr;
         unsetenv("SSL_CERT_FILE");
         unsetenv("DADEVI_SOCKET_TIMEOUT_MS");
+        unsetenv("DADEVI_DELIVERY_TIME_LIMIT_MS");
     }
 
     std::unique_ptr<TPeerProcess> startHttp(std::vector<std::string> extra = {}) {
@@ -233,10 +235,51 @@ TEST_F(WebDelivery, FtpWritesTheArchiveIntoTheUrlsFolder) {
     EXPECT_NE(failures_.find("[FTP] FTP error code: 530 (530 Authentication failed.)"), std::string::npos)
         << failures_;
     job_.Options.WebPassword = "s3gredo";
+    // Two reports into one folder: neither replaces the other.
+    for (const char* report : {"the first report\r\n", "the second report\r\n"}) {
+        job_.ReportText = job_.TextToSend = report;
+        ASSERT_TRUE(deliver()) << failures_;
+    }
+    std::vector<std::string> contents;
+    for (const fs::directory_entry& entry : fs::directory_iterator(home + "/reports")) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name.starts_with("BugReport__LAB-") && name.ends_with(".zip")) << name;
+        const std::optional<ZipEntries> entries = ReadZip(entry.path().string());
+        ASSERT_TRUE(entries) << name;
+        EXPECT_EQ(entries->at(0).first, "tabelas__LAB.dlf");
+        contents.push_back(entries->at(0).second.substr(0, 17));
+    }
+    std::sort(contents.begin(), contents.end());
+    EXPECT_EQ(contents, (std::vector<std::string>{"the first report\r", "the second report"}));
+}
+
+// The scheme written in the URL decides: HTTPS for an "https://" URL even with WebMode 1, so
+// the login never goes in clear; the login written in the URL is decoded. Like an e-mail,
+// the upload shows the progress window.
+TEST_F(WebDelivery, TheUrlsSchemeDecidesAndItsLoginIsDecoded) {
+    const auto [cert, key] = makeCertificate();
+    const auto server = startHttp({"--cert", cert, "--key", key});
+    setenv("SSL_CERT_FILE", cert.c_str(), 1);
+    job_.Options.WebMode = 1;
+    job_.Options.WebUrl = "https://maria:p%40ss@127.0.0.1:" + std::to_string(server->Port()) + "/upload";
     ASSERT_TRUE(deliver()) << failures_;
-    const std::optional<ZipEntries> entries = ReadZip(home + "/reports/BugReport__LAB.zip");
-    ASSERT_TRUE(entries);
-    EXPECT_EQ(entries->at(0).first, "tabelas__LAB.dlf");
+    const std::vector<TRequest> requests = receivedRequests(received_);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].Headers.at("Authorization"), "Basic bWFyaWE6cEBzcw=="); // maria:p@ss
+    EXPECT_EQ(progress().Shown, 1) << "the progress window of the upload";
+}
+
+TEST_F(WebDelivery, ATricklingServerEndsTheUploadByItsDeadline) {
+    const auto peer = std::make_unique<TPeerProcess>(
+        std::vector<std::string>{"/usr/bin/python3", QUELVORA_PEERS "/slow-peer.py", "trickle", "--every",
+                                 "0.1", "--text", "HTTP/1.1 200 OK\\r\\nX-Trickle: "});
+    ASSERT_GT(peer->Port(), 0);
+    job_.Options.WebUrl = "http://127.0.0.1:" + std::to_string(peer->Port()) + "/upload";
+    setenv("DADEVI_DELIVERY_TIME_LIMIT_MS", "1500", 1);
+    EXPECT_EQ(deliverWithin(*peer), false);
+    EXPECT_LT(took_, std::chrono::seconds(4));
+    EXPECT_NE(failures_.find("[HTTP] HTTP error code: 28 (Timeout was reached)"), std::string::npos)
+        << failures_;
 }
 
 // With the report in the e-mail's body, that archive lacks the log copy; the web's, built

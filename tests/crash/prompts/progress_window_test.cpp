@@ -2,8 +2,10 @@
 // thread runs its event loop, and the "Error." box of a failure while it is open.
 #include "crash/dispatch/failure_codes.h"
 #include "crash/prompts/delivery_progress_window.h"
+#include "crash/threads/main_thread_pump.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -20,16 +22,24 @@ QWidget* progressWindow() {
     return nullptr;
 }
 
-TEST(ProgressWindow, ShowsStatusAndProgressAndTheErrorBoxOfAFailure) {
-    int argc = 1;
-    char name[] = "progress_window_test";
-    char* argv[] = {name, nullptr};
-    QApplication application(argc, argv);
-    std::unique_ptr<TDeliveryProgress> window =
+// An application and a progress window for it, fed by a thread without a raising thread.
+struct TWindowTest {
+    int Argc = 1;
+    char Name[21] = "progress_window_test";
+    char* Argv[2] = {Name, nullptr};
+    QApplication Application{Argc, Argv};
+    std::unique_ptr<TDeliveryProgress> Window =
         MakeProgressWindow(std::make_shared<TGuiThreadCalls>(nullptr), TDadeviModuleOptions{}, false);
+};
+
+TEST(ProgressWindow, ShowsStatusAndProgressAndTheErrorBoxOfAFailure) {
+    TWindowTest test;
+    QApplication& application = test.Application;
+    std::unique_ptr<TDeliveryProgress>& window = test.Window;
     std::atomic<int> stage{0};
     std::string seenStatus, seenBox;
     int seenPosition = -1;
+    bool boxOverWindow = false;
     std::thread delivering([&] {
         EXPECT_TRUE(window->Show());
         window->SetStatus("Message 1/1: Connecting with server...");
@@ -55,6 +65,7 @@ TEST(ProgressWindow, ShowsStatusAndProgressAndTheErrorBoxOfAFailure) {
         }
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
             seenBox = box->windowTitle().toStdString() + "|" + box->text().toStdString();
+            boxOverWindow = progressWindow() != nullptr;
             box->accept();
         }
         if (stage == 3) application.quit();
@@ -66,9 +77,42 @@ TEST(ProgressWindow, ShowsStatusAndProgressAndTheErrorBoxOfAFailure) {
     EXPECT_EQ(seenStatus, "Message 1/1: Connecting with server...");
     EXPECT_EQ(seenPosition, 40);
     EXPECT_EQ(seenBox, "Error.|[SMTP] Socket timeout.");
+    EXPECT_FALSE(boxOverWindow) << "the box comes once the window (its bar perhaps at 100 %) has gone";
     QApplication::processEvents();
     EXPECT_EQ(progressWindow(), nullptr) << "closed when the delivery ends";
     EXPECT_FALSE(DeliveryFailureBox) << "no box once the window is closed";
+}
+
+// The program's interface thread waits for the report thread, dropping the user's input;
+// the progress window's Escape still reaches it.
+TEST(ProgressWindow, EscapeCancelsWhileTheProgramWaits) {
+    TWindowTest test;
+    std::unique_ptr<TDeliveryProgress>& window = test.Window;
+    std::atomic<bool> shown{false}, done{false};
+    bool cancelled = false;
+    std::thread delivering([&] {
+        EXPECT_TRUE(window->Show());
+        shown = true;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!window->Cancelled() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        cancelled = window->Cancelled();
+        window->Close();
+        done = true;
+    });
+    bool pressed = false;
+    while (!done) {
+        PumpWindowMessages();
+        if (QWidget* shownWindow = shown ? progressWindow() : nullptr; shownWindow && !pressed) {
+            QCoreApplication::postEvent(shownWindow,
+                                        new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+            pressed = true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    delivering.join();
+    EXPECT_TRUE(pressed);
+    EXPECT_TRUE(cancelled);
 }
 
 } // namespace

@@ -5,7 +5,8 @@
                  [--starttls CERT KEY | --tls CERT KEY]
 
 Prints "PORT n" once it listens. Each message received is written to FOLDER as
-message-N.eml, with message-N.txt holding the envelope (sender, recipients, login).
+message-N.eml, with message-N.txt holding the envelope (sender, recipients, login); each
+QUIT adds a line to quits.txt.
 With --refuse-helo the server answers 421 to HELO and EHLO. With --starttls it offers
 STARTTLS and takes no mail before it; with --tls it speaks TLS from the first byte. The server ends when its
 standard input closes (the test that started it ended) or on SIGTERM.
@@ -38,6 +39,11 @@ class Handler:
             return ["421 Service not available, closing transmission channel"]
         session.host_name = hostname
         return responses
+
+    async def handle_QUIT(self, server, session, envelope):
+        with open(os.path.join(self.folder, "quits.txt"), "a") as quits:
+            quits.write("QUIT\n")
+        return "221 Bye"
 
     async def handle_DATA(self, server, session, envelope):
         self.count += 1
