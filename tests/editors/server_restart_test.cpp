@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -128,13 +129,16 @@ TEST_F(ServerRestartEditors, WhileTheServerStaysAwayEachActionTellsOnceAndThePro
         EXPECT_TRUE(menuEnabled()) << attempt;
     }
     EXPECT_EQ(DM->CorCap->ChangeCount(), 1);
-    {
+    // Opening other editors: one whose set has to be read from the server, and the forms
+    // editor, whose opening starts with a statement of its own.
+    for (const auto& [button, panel] :
+         {std::pair{"BotUso", "PainelUso"}, std::pair{"BotFormaFarma", "PainelFormaFarma"}}) {
         MessageBoxAnswerer boxes;
-        click("BotUso"); // this editor's set has to be read from the server
-        EXPECT_EQ(boxes.texts, QStringList{message()});
+        click(button);
+        EXPECT_EQ(boxes.texts, QStringList{message()}) << button;
+        EXPECT_FALSE(shown(panel)) << "no editor without its rows";
+        EXPECT_TRUE(menuEnabled()) << button;
     }
-    EXPECT_FALSE(shown("PainelUso")) << "no editor without its rows";
-    EXPECT_TRUE(menuEnabled());
     {
         MessageBoxAnswerer boxes;
         window->close();
