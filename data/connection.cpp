@@ -32,7 +32,7 @@ bool meansConnectionLost(ISC_STATUS code) {
     case isc_att_shutdown:       // "connection shutdown"
     case isc_network_error:      // "Unable to complete network request to host ..."
     case isc_shutdown:           // "database ... shutdown"
-    case isc_lost_db_connection: // "Connection lost to database"
+    case isc_lost_db_connection: // "connection lost to database"
     case isc_conn_lost:          // "Connection lost to pipe server"
         return true;
     default:
