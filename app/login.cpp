@@ -6,6 +6,7 @@
 #include "base/cp1252.h"
 #include "base/message_box.h"
 #include "data/data_module.h"
+#include "exception_handler.h"
 #include "looks.h"
 #include "scramble.h"
 #include "windows_user.h"
@@ -90,7 +91,7 @@ bool TFormTabelas::eventFilter(QObject* watched, QEvent* event) {
     if (watched == EditNome && event->type() == QEvent::FocusOut) // EditNomeExit
         EditNome->setText(upperCaseAscii(EditNome->text()));
     if (watched == EditSenhaU && isEnter(event)) { // EditSenhaUKeyPress
-        VerificaLogin();
+        protegido([this] { VerificaLogin(); });
         return true;
     }
     return QWidget::eventFilter(watched, event);
@@ -111,7 +112,7 @@ void TFormTabelas::AbreLogin() {
 }
 
 void TFormTabelas::BotOkSenhaClick() {
-    VerificaLogin();
+    protegido([this] { VerificaLogin(); });
 }
 
 void TFormTabelas::BotCancSenhaClick() {

@@ -1,7 +1,9 @@
 #include "main_window.h"
 
 #include "base/configuration.h"
+#include "base/message_box.h"
 #include "colors.h"
+#include "data/data_module.h"
 #include "exception_handler.h"
 #include "glyphs.h"
 #include "looks.h"
@@ -136,6 +138,16 @@ void TFormTabelas::closeEvent(QCloseEvent* event) {
 
 void TFormTabelas::FormClose() {
     apagaEmUso();
+    // Changes still pending (the server was away when they were posted) are written now,
+    // before the rebuild reads the tables; what can't be is named, not dropped unseen.
+    if (DM) {
+        QStringList notStored;
+        for (const TDM::NotStored& set : DM->writePendingChanges())
+            notStored << set.table + ": " +
+                             (set.serverAway ? servidorSemResposta(configuracao().IPServidor) : set.why);
+        if (!notStored.isEmpty())
+            mostraMensagem("As alterações abaixo não foram gravadas:\r" + notStored.join('\r'));
+    }
     if (modoGrama() && CarregaTabelaUIxGR) CarregaTabelaUIxGR();
 }
 

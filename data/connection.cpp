@@ -21,20 +21,34 @@ void addNumber(QByteArray& block, char item, int number) {
         block.append(static_cast<char>((number >> (8 * i)) & 0xFF));
 }
 
+// The client library's errors that mean the attachment is gone, as Firebird 3's client
+// gives them when the server stops (read or write errors on the attachment's socket),
+// when an administrator ends the attachment or shuts the database down, and when a new
+// attachment finds no server.
 bool meansConnectionLost(ISC_STATUS code) {
     switch (code) {
-    case isc_network_error:
-    case isc_net_read_err:
-    case isc_net_write_err:
-    case isc_lost_db_connection:
-    case isc_conn_lost:
-    case isc_att_shutdown:
-    case isc_shutdown:
-    case isc_bad_db_handle:
+    case isc_net_read_err:       // "Error reading data from the connection."
+    case isc_net_write_err:      // "Error writing data to the connection."
+    case isc_att_shutdown:       // "connection shutdown"
+    case isc_network_error:      // "Unable to complete network request to host ..."
+    case isc_shutdown:           // "database ... shutdown"
+    case isc_lost_db_connection: // "connection lost to database"
+    case isc_conn_lost:          // "Connection lost to pipe server"
         return true;
     default:
         return false;
     }
+}
+
+// Whether any error code of a status vector says so; the vector is a list of items,
+// each a kind and its value (a text of the kind "cstring" has a length before it).
+bool saysConnectionLost(const ISC_STATUS* status) {
+    for (const ISC_STATUS* item = status; *item != isc_arg_end;) {
+        const ISC_STATUS kind = *item++;
+        if (kind == isc_arg_gds && meansConnectionLost(*item)) return true;
+        item += kind == isc_arg_cstring ? 2 : 1;
+    }
+    return false;
 }
 
 } // namespace
@@ -75,6 +89,15 @@ void Connection::close() noexcept {
     handle_ = 0; // even when the server is gone: the handle is useless either way
 }
 
+void Connection::dropIfLost() {
+    if (!handle_) return;
+    ISC_STATUS_ARRAY status{};
+    const char item = isc_info_attachment_id;
+    char answer[16];
+    api_->isc_database_info(status, &handle_, 1, &item, sizeof answer, answer);
+    if (status[0] == 1 && status[1] != 0 && saysConnectionLost(status)) close();
+}
+
 void Connection::check(const ISC_STATUS* status) {
     if (status[0] == 1 && status[1] != 0) raise(status);
 }
@@ -89,9 +112,7 @@ void Connection::raise(const ISC_STATUS* status) {
         text += fromCp1252(QByteArray(line.data()));
     }
     const long sqlCode = api_->isc_sqlcode(status);
-    bool lost = false;
-    for (const ISC_STATUS* item = status + 1; *item; item += 2)
-        if (item[-1] == isc_arg_gds && meansConnectionLost(*item)) lost = true;
+    const bool lost = saysConnectionLost(status);
     if (lost) close();
     throw DatabaseError(text, sqlCode, static_cast<long>(status[1]), lost);
 }

@@ -34,6 +34,9 @@ public:
     // Detaches; a failure to detach (the server already gone) is of no interest here.
     void close() noexcept;
     bool isOpen() const { return handle_ != 0; }
+    // Asks the server for a trifle; an attachment whose server is gone is dropped
+    // (closed) rather than reported, so that the next access attaches anew.
+    void dropIfLost();
 
     const ClientLibrary& api() const { return *api_; }
     isc_db_handle* handle() { return &handle_; }

@@ -3,6 +3,9 @@
 #include "base/configuration.h"
 #include "base/message_box.h"
 #include "data_source.h"
+#include "database_error.h"
+
+#include <optional>
 
 TDM* DM = nullptr;
 
@@ -73,4 +76,28 @@ void TDM::UIXGRAMAPostError(TableSet& DataSet, const TableSetError& E) {
 void TDM::writeBack(TableSet& DataSet) {
     DataSet.ApplyUpdates(-1);
     DataSet.Refresh();
+}
+
+std::vector<TDM::NotStored> TDM::writePendingChanges() {
+    std::vector<NotStored> notStored;
+    std::optional<DatabaseError> lost;
+    for (const auto& set : tableSets_) {
+        if (!set->Active() || set->ChangeCount() == 0) continue;
+        NotStored entry{set->TableName(), {}, lost.has_value()};
+        if (lost) {
+            entry.why = lost->text();
+        } else {
+            try {
+                if (set->ApplyUpdates(-1) > 0) entry.why = set->PendingErrors().value(0);
+            } catch (const DatabaseError& error) {
+                entry.why = error.text();
+                entry.serverAway = error.connectionLost();
+                if (error.connectionLost()) lost = error;
+            } catch (const TableSetError& error) { // a row left in edit that can't be posted
+                entry.why = error.text();
+            }
+        }
+        if (!entry.why.isEmpty()) notStored.push_back(entry);
+    }
+    return notStored;
 }

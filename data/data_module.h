@@ -72,6 +72,16 @@ public:
     void FormaFarPostError(TableSet& DataSet, const TableSetError& E);
     void UIXGRAMAPostError(TableSet& DataSet, const TableSetError& E);
 
+    // Writes back the changes that open sets still hold (the server was away at their
+    // post). Returns the sets whose changes are not in the database, and why; after a
+    // lost connection the rest are not tried.
+    struct NotStored {
+        QString table;
+        QString why; // the database's text
+        bool serverAway = false;
+    };
+    std::vector<NotStored> writePendingChanges();
+
     // The write-back after every post and delete of the sets that have one
     // (`FormaFarAfterPost`, `FormaFarAfterDelete` and their siblings): apply all
     // pending changes, then reload.

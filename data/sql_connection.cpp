@@ -2,6 +2,9 @@
 
 #include "base/windows_path.h"
 
+#include <QCursor>
+#include <QGuiApplication>
+
 QString ParameterList::Values(const QString& name) const {
     for (const auto& [key, value] : items_)
         if (key.compare(name, Qt::CaseInsensitive) == 0) return value;
@@ -71,10 +74,27 @@ ConnectionSettings TSQLConnection::settings() const {
 }
 
 void TSQLConnection::Open() {
-    if (!connection_.isOpen()) connection_.open(settings());
+    if (connection_.isOpen()) return;
+    // Attaching takes a moment, longer when the server has just come back or does not
+    // answer: the wait cursor shows it, in a program with windows.
+    const bool windows = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
+    if (windows) QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    struct RestoreCursor {
+        bool windows;
+        ~RestoreCursor() {
+            if (windows) QGuiApplication::restoreOverrideCursor();
+        }
+    } restore{windows};
+    connection_.open(settings());
 }
 
 Connection& TSQLConnection::connection() {
+    // One round trip, only after a pause: the statements of one action follow each other
+    // closely, and no server stops and starts again within it.
+    constexpr qint64 checkedAfterMs = 100;
+    if (connection_.isOpen() && (!sinceLastUse_.isValid() || sinceLastUse_.elapsed() >= checkedAfterMs))
+        connection_.dropIfLost();
     Open();
+    sinceLastUse_.start();
     return connection_;
 }

@@ -2,6 +2,7 @@
 
 #include "connection.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -44,11 +45,14 @@ public:
     void Open();
     void Close() { connection_.close(); }
 
-    // The attachment, opened first when needed.
+    // The attachment, opened first when needed. One left unused for a while is checked
+    // first: its server may have been restarted meanwhile, and the access then attaches
+    // anew instead of failing.
     Connection& connection();
     // The settings the parameters above stand for.
     ConnectionSettings settings() const;
 
 private:
     Connection connection_;
+    QElapsedTimer sinceLastUse_;
 };

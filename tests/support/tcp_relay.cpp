@@ -1,5 +1,7 @@
 #include "tcp_relay.h"
 
+#include "loopback_address.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <fcntl.h>
@@ -11,14 +13,6 @@
 #include <utility>
 
 namespace {
-
-sockaddr_in loopback(int port) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return address;
-}
 
 bool writeAll(int fd, const char* data, ssize_t length) {
     while (length > 0) {
@@ -46,7 +40,7 @@ void TcpRelay::start() {
     listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const int yes = 1;
     ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    sockaddr_in address = loopback(port_);
+    sockaddr_in address = loopbackAddress(port_);
     if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
         ::listen(listener_, 16) != 0) {
         ::close(listener_);
@@ -101,7 +95,7 @@ void TcpRelay::run() {
         if (watched[1].revents & POLLIN) {
             const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
             const int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            const sockaddr_in target = loopback(targetPort_);
+            const sockaddr_in target = loopbackAddress(targetPort_);
             if (client >= 0 &&
                 ::connect(server, reinterpret_cast<const sockaddr*>(&target), sizeof target) == 0) {
                 links.emplace_back(client, server);

@@ -35,13 +35,17 @@ QString sourceRoot() {
     return root;
 }
 
-TestDatabase::TestDatabase(Rows rows) {
+TestDatabase::TestDatabase(Rows rows)
+    : TestDatabase(rows, qEnvironmentVariable("QUELVORA_FB_SERVER", "127.0.0.1"), QString()) {}
+
+TestDatabase::TestDatabase(Rows rows, const QString& server, const QString& file)
+    : server_(server), file_(file) {
     static QAtomicInt counter;
-    server_ = qEnvironmentVariable("QUELVORA_FB_SERVER", "127.0.0.1");
-    file_ = QString("/tmp/quelvora-test-%1-%2-%3.fdb")
-                .arg(getpid())
-                .arg(counter.fetchAndAddRelaxed(1))
-                .arg(QRandomGenerator::global()->generate(), 8, 16, QChar('0'));
+    if (file_.isEmpty())
+        file_ = QString("/tmp/quelvora-test-%1-%2-%3.fdb")
+                    .arg(getpid())
+                    .arg(counter.fetchAndAddRelaxed(1))
+                    .arg(QRandomGenerator::global()->generate(), 8, 16, QChar('0'));
     QStringList arguments{sourceRoot() + "/tools/create-database.sh", path()};
     if (rows == Rows::Demo) arguments << "--demo";
     runTool("bash", arguments);
@@ -82,4 +86,13 @@ std::int64_t TestDatabase::execute(const QString& sql, const std::vector<Value>&
 std::vector<std::vector<Value>> TestDatabase::query(const QString& sql,
                                                     const std::vector<Value>& parameters) {
     return fetchAll(connection(), sql, parameters);
+}
+
+QStringList TestDatabase::firstColumnAnew(const QString& sql) {
+    Connection look;
+    look.open(settings());
+    QStringList found;
+    for (const auto& row : fetchAll(look, sql))
+        found << row[0].toText();
+    return found;
 }

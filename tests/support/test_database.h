@@ -4,6 +4,7 @@
 #include "data/value.h"
 
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 class TSQLConnection;
@@ -15,6 +16,9 @@ class TestDatabase {
 public:
     enum class Rows { None, Demo };
     explicit TestDatabase(Rows rows = Rows::None);
+    // The database `file` on `server` ("127.0.0.1/port") rather than a new file on the
+    // shared server.
+    TestDatabase(Rows rows, const QString& server, const QString& file);
     ~TestDatabase();
     TestDatabase(const TestDatabase&) = delete;
     TestDatabase& operator=(const TestDatabase&) = delete;
@@ -32,6 +36,9 @@ public:
     Connection& connection();
     std::int64_t execute(const QString& sql, const std::vector<Value>& parameters = {});
     std::vector<std::vector<Value>> query(const QString& sql, const std::vector<Value>& parameters = {});
+    // The first column of every row of `sql`, as text, read through an attachment made
+    // for this look alone: the server may have been restarted since the last one.
+    QStringList firstColumnAnew(const QString& sql);
 
 private:
     QString server_;

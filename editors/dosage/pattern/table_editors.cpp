@@ -3,6 +3,7 @@
 #include "app/exception_handler.h"
 #include "app/main_window.h"
 #include "data/data_module.h"
+#include "data/database_error.h"
 
 #include <QMenu>
 #include <QPushButton>
@@ -87,9 +88,15 @@ void TableEditors::reportFailure() {
 }
 
 void TableEditors::standardOpen(const EditorInstance& editor) {
-    showPanel(editor);
+    QFrame* shown = showPanel(editor);
     if (editor.lockTarget > 0) lockWithPanel(editor.lock)->setLockTarget(editor.lockTarget);
-    startEditing(editor);
+    try {
+        startEditing(editor);
+    } catch (...) {
+        // A set that could not open (the server away) leaves no editor to work in.
+        if (!DM->tableSet(editor.tableSet)->Active()) shown->hide();
+        throw;
+    }
 }
 
 QFrame* TableEditors::showPanel(const EditorInstance& editor) {
@@ -129,7 +136,15 @@ void TableEditors::runExitSteps(const EditorInstance& editor, const EditorInstan
         case ExitStep::SaveAndClose:
         case ExitStep::PostAndClose:
             if (set.State() != TableSetState::Edit && set.State() != TableSetState::Insert) set.Edit();
-            set.Post();
+            try {
+                set.Post();
+            } catch (const DatabaseError& error) {
+                // The server is away: the set stays open with the change pending, written
+                // at its next write-back or when the program ends, and the editor can be
+                // left meanwhile.
+                if (step == ExitStep::SaveAndClose && error.connectionLost()) leave();
+                throw;
+            }
             set.Close();
             if (step == ExitStep::SaveAndClose) leave();
             break;
