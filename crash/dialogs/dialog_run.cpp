@@ -2,6 +2,7 @@
 
 #include "crash/capture/reporter_state.h"
 #include "crash/capture/thread_state.h"
+#include "crash/dialogs/shown_on_screen.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -14,20 +15,44 @@ using namespace std::chrono_literals;
 
 // A dialog that has not painted itself by then never will: the display does not take it.
 constexpr auto kPaintWait = 2000ms;
+// How soon a paint that did not reach the display is made again.
+constexpr auto kRepaintStep = 100ms;
 
 } // namespace
 
 bool TDialogWatch::TPaintSpy::eventFilter(QObject*, QEvent* event) {
     if (event->type() == QEvent::Show && !Watch_.Painted_) Watch_.PaintCheck_.start(kPaintWait);
-    if (event->type() == QEvent::Paint && !Watch_.Painted_) {
-        Watch_.Painted_ = true;
-        // Without a window manager nobody else gives the dialog the keyboard, and only a
-        // window on the screen can take it.
-        QDialog* dialog = &Watch_.Dialog_;
+    // Qt has painted: whether the display shows it is seen once the paint is on its way there.
+    if (event->type() == QEvent::Paint && !Watch_.Painted_ && !Watch_.Checking_ && !Watch_.CheckQueued_) {
+        Watch_.CheckQueued_ = true;
+        TDialogWatch* watch = &Watch_;
         QMetaObject::invokeMethod(
-            dialog, [dialog] { dialog->activateWindow(); }, Qt::QueuedConnection);
+            watch, [watch] { watch->checkScreen(false); }, Qt::QueuedConnection);
     }
     return false;
+}
+
+void TDialogWatch::checkScreen(bool paintAgain) {
+    CheckQueued_ = false;
+    if (Painted_ || !Dialog_.isVisible()) return;
+    Checking_ = true;
+    if (paintAgain) Dialog_.repaint();
+    const TScreenCheck seen = CheckShownOnScreen(Dialog_);
+    Checking_ = false;
+    if (seen == TScreenCheck::NotShown)
+        Recheck_.start(kRepaintStep);
+    else
+        markPainted();
+}
+
+void TDialogWatch::markPainted() {
+    Painted_ = true;
+    Recheck_.stop();
+    // Without a window manager nobody else gives the dialog the keyboard, and only a window
+    // on the screen can take it.
+    QDialog* dialog = &Dialog_;
+    QMetaObject::invokeMethod(
+        dialog, [dialog] { dialog->activateWindow(); }, Qt::QueuedConnection);
 }
 
 TDialogWatch::TDialogWatch(QDialog& dialog, const TDadeviModuleOptions& options)
@@ -46,6 +71,8 @@ TDialogWatch::TDialogWatch(QDialog& dialog, const TDadeviModuleOptions& options)
         connect(&FrontTimer_, &QTimer::timeout, this, &TDialogWatch::keepInFront);
         FrontTimer_.start(10);
     }
+    Recheck_.setSingleShot(true);
+    connect(&Recheck_, &QTimer::timeout, this, [this] { checkScreen(true); });
     PaintCheck_.setSingleShot(true);
     connect(&PaintCheck_, &QTimer::timeout, this, [this] {
         if (!Painted_) Dialog_.done(kDialogNotShown);

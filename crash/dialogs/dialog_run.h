@@ -21,7 +21,9 @@ constexpr int kDialogNotShown = -1;
 // Watches one dialog while it runs: counts idle seconds and closes it as its close box would
 // after DialogAutoCloseSeconds (any click, key, page change or command starts the count
 // again); with DialogFlags member 5 keeps it in front of the program's other windows; ends
-// it with kDialogNotShown when it has not painted itself in time.
+// it with kDialogNotShown when it has not painted itself in time. Painted means on the
+// display: a paint that Qt made but the display does not show is painted again, and counts
+// only once the display shows it.
 class TDialogWatch : public QObject {
 public:
     TDialogWatch(QDialog& dialog, const TDadeviModuleOptions& options);
@@ -52,6 +54,8 @@ private:
 
     void countIdleSecond();
     void keepInFront();
+    void checkScreen(bool paintAgain);
+    void markPainted();
 
     TPaintSpy PaintSpy_;
     QDialog& Dialog_;
@@ -59,9 +63,13 @@ private:
     int AutoCloseSeconds_;
     int IdleSeconds_ = 0;
     bool Painted_ = false;
+    // Inside the screen check, whose own paints are no news; a check is on its way.
+    bool Checking_ = false;
+    bool CheckQueued_ = false;
     QTimer IdleTimer_;
     QTimer FrontTimer_;
     QTimer PaintCheck_;
+    QTimer Recheck_;
 };
 
 // Shows the dialog modally and waits for its end; answers its result, or kDialogNotShown.
