@@ -19,3 +19,16 @@ target_compile_definitions(demo_reports_test PRIVATE
     DADEVI_OPTIONS="$<TARGET_FILE:dadevi-options>"
     QUELVORA_VERSION="${PROJECT_VERSION}")
 add_dependencies(demo_reports_test dadevi-demo dadevi-options)
+
+# A window that faults on a key press or a click, for the paint tests under a real X server.
+add_executable(dialog_paint_child dialog_paint_child.cpp)
+target_link_libraries(dialog_paint_child PRIVATE dadevi_hooks Qt6::Widgets)
+dadevi_store_options(dialog_paint_child)
+
+# The dialogs on a real X server (Xvfb, started by the test) raised by real key presses and
+# clicks (xdotool); the screen is read back from the server.
+dadevi_test(dialog_paint_test.cpp TIMEOUT 600)
+target_compile_definitions(dialog_paint_test PRIVATE
+    DIALOG_PAINT_CHILD="$<TARGET_FILE:dialog_paint_child>"
+    DADEVI_OPTIONS="$<TARGET_FILE:dadevi-options>")
+add_dependencies(dialog_paint_test dialog_paint_child dadevi-options)
