@@ -15,50 +15,23 @@ using namespace std::chrono_literals;
 
 // A dialog that has not painted itself by then never will: the display does not take it.
 constexpr auto kPaintWait = 2000ms;
-// How soon a paint that did not reach the display is made again.
-constexpr auto kRepaintStep = 100ms;
 
 } // namespace
 
 bool TDialogWatch::TPaintSpy::eventFilter(QObject*, QEvent* event) {
-    if (event->type() == QEvent::Show && !Watch_.Painted_) Watch_.PaintCheck_.start(kPaintWait);
-    // Qt has painted: whether the display shows it is seen once the paint is on its way there.
-    if (event->type() == QEvent::Paint && !Watch_.Painted_ && !Watch_.Checking_ && !Watch_.CheckQueued_) {
-        Watch_.CheckQueued_ = true;
-        TDialogWatch* watch = &Watch_;
-        QMetaObject::invokeMethod(
-            watch, [watch] { watch->checkScreen(false); }, Qt::QueuedConnection);
-    }
+    if (event->type() == QEvent::Show && !Watch_.OnScreen_.Shown()) Watch_.PaintCheck_.start(kPaintWait);
     return false;
 }
 
-void TDialogWatch::checkScreen(bool paintAgain) {
-    CheckQueued_ = false;
-    if (Painted_ || !Dialog_.isVisible()) return;
-    Checking_ = true;
-    if (paintAgain) Dialog_.repaint();
-    const TScreenCheck seen = CheckShownOnScreen(Dialog_);
-    Checking_ = false;
-    if (seen == TScreenCheck::NotShown)
-        Recheck_.start(kRepaintStep);
-    else
-        markPainted();
-}
-
-void TDialogWatch::markPainted() {
-    Painted_ = true;
-    Recheck_.stop();
-    // Without a window manager nobody else gives the dialog the keyboard, and only a window
-    // on the screen can take it.
-    QDialog* dialog = &Dialog_;
-    QMetaObject::invokeMethod(
-        dialog, [dialog] { dialog->activateWindow(); }, Qt::QueuedConnection);
-}
-
 TDialogWatch::TDialogWatch(QDialog& dialog, const TDadeviModuleOptions& options)
-    : PaintSpy_(*this), Dialog_(dialog), AutoCloseSeconds_(options.DialogAutoCloseSeconds) {
-    // The paint is seen where it arrives, after every filter of the program had its say;
-    // input anywhere in the dialog through the application.
+    : PaintSpy_(*this), Dialog_(dialog), AutoCloseSeconds_(options.DialogAutoCloseSeconds),
+      OnScreen_(dialog, [&dialog] {
+          // Without a window manager nobody else gives the dialog the keyboard, and only a
+          // window on the screen can take it.
+          QMetaObject::invokeMethod(
+              &dialog, [&dialog] { dialog.activateWindow(); }, Qt::QueuedConnection);
+      }) {
+    // Input anywhere in the dialog is seen through the application.
     Dialog_.installEventFilter(&PaintSpy_);
     qApp->installEventFilter(this);
     if (AutoCloseSeconds_ > 0) {
@@ -71,11 +44,9 @@ TDialogWatch::TDialogWatch(QDialog& dialog, const TDadeviModuleOptions& options)
         connect(&FrontTimer_, &QTimer::timeout, this, &TDialogWatch::keepInFront);
         FrontTimer_.start(10);
     }
-    Recheck_.setSingleShot(true);
-    connect(&Recheck_, &QTimer::timeout, this, [this] { checkScreen(true); });
     PaintCheck_.setSingleShot(true);
     connect(&PaintCheck_, &QTimer::timeout, this, [this] {
-        if (!Painted_) Dialog_.done(kDialogNotShown);
+        if (!OnScreen_.Shown()) Dialog_.done(kDialogNotShown);
     });
 }
 

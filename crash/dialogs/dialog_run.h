@@ -6,6 +6,7 @@
 //   crash/dialogs/dialog_run.h: TDialogWatch, RunReporterDialog, kDialogNotShown, ActiveScreen,
 //   CentreOnActiveScreen.
 
+#include "crash/dialogs/shown_on_screen.h"
 #include "crash/options/module_options.h"
 
 #include <QDialog>
@@ -35,7 +36,7 @@ public:
     void BeforeAutoClose(std::function<void()> action) { BeforeAutoClose_ = std::move(action); }
     // The dialog no longer stays in front (it hands the foreground to another program).
     void DropTopMost();
-    bool Painted() const { return Painted_; }
+    bool Painted() const { return OnScreen_.Shown(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -54,22 +55,16 @@ private:
 
     void countIdleSecond();
     void keepInFront();
-    void checkScreen(bool paintAgain);
-    void markPainted();
 
     TPaintSpy PaintSpy_;
     QDialog& Dialog_;
     std::function<void()> BeforeAutoClose_;
     int AutoCloseSeconds_;
     int IdleSeconds_ = 0;
-    bool Painted_ = false;
-    // Inside the screen check, whose own paints are no news; a check is on its way.
-    bool Checking_ = false;
-    bool CheckQueued_ = false;
     QTimer IdleTimer_;
     QTimer FrontTimer_;
     QTimer PaintCheck_;
-    QTimer Recheck_;
+    TShownOnScreenWatch OnScreen_;
 };
 
 // Shows the dialog modally and waits for its end; answers its result, or kDialogNotShown.

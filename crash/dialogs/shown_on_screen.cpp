@@ -1,9 +1,11 @@
 #include "crash/dialogs/shown_on_screen.h"
 
+#include <QEvent>
 #include <QImage>
 #include <QPixmap>
 #include <QRect>
 #include <QScreen>
+#include <chrono>
 #include <cstdlib>
 
 namespace {
@@ -13,6 +15,8 @@ namespace {
 constexpr int kChannelTolerance = 8;
 constexpr int kSampleStep = 3;
 constexpr double kMatchingShare = 0.9;
+// How soon a paint that did not reach the display is made again.
+constexpr auto kRepaintStep = std::chrono::milliseconds(100);
 
 bool samePixel(QRgb a, QRgb b) {
     return std::abs(qRed(a) - qRed(b)) <= kChannelTolerance &&
@@ -51,4 +55,37 @@ TScreenCheck CheckShownOnScreen(QWidget& window) {
     return static_cast<double>(matching) >= kMatchingShare * static_cast<double>(samples)
                ? TScreenCheck::Shown
                : TScreenCheck::NotShown;
+}
+
+TShownOnScreenWatch::TShownOnScreenWatch(QWidget& window, std::function<void()> shown)
+    : Window_(window), ShownAction_(std::move(shown)) {
+    // The paint is seen where it arrives, after every filter of the program had its say.
+    Window_.installEventFilter(this);
+    Recheck_.setSingleShot(true);
+    connect(&Recheck_, &QTimer::timeout, this, [this] { check(true); });
+}
+
+bool TShownOnScreenWatch::eventFilter(QObject*, QEvent* event) {
+    // Qt has painted: whether the display shows it is seen once the paint is on its way there.
+    if (event->type() == QEvent::Paint && !Shown_ && !Checking_ && !CheckQueued_) {
+        CheckQueued_ = true;
+        QMetaObject::invokeMethod(
+            this, [this] { check(false); }, Qt::QueuedConnection);
+    }
+    return false;
+}
+
+void TShownOnScreenWatch::check(bool paintAgain) {
+    CheckQueued_ = false;
+    if (Shown_ || !Window_.isVisible()) return;
+    Checking_ = true;
+    if (paintAgain) Window_.repaint();
+    const TScreenCheck seen = CheckShownOnScreen(Window_);
+    Checking_ = false;
+    if (seen == TScreenCheck::NotShown) {
+        Recheck_.start(kRepaintStep);
+        return;
+    }
+    Shown_ = true;
+    if (ShownAction_) ShownAction_();
 }

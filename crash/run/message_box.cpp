@@ -3,6 +3,7 @@
 #include "crash/capture/reporter_state.h"
 #include "crash/capture/thread_state.h"
 #include "crash/dialogs/dialog_texts.h"
+#include "crash/dialogs/shown_on_screen.h"
 #include "crash/report/text_table.h"
 
 #include <QApplication>
@@ -27,6 +28,8 @@ void RunMessageBox(const std::string& caption, const std::string& message, QMess
     QMessageBox box(icon, QString::fromStdString(caption), DialogText(message), QMessageBox::Ok);
     box.setWindowModality(Qt::ApplicationModal);
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    // The last resort of a dialog that did not show: painted again until the display has it.
+    const TShownOnScreenWatch onScreen(box);
     TReporterState& state = Reporter();
     state.DialogShowing.store(true);
     {
