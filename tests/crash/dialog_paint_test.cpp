@@ -2,8 +2,8 @@
 // real X server without a window manager (Xvfb, started here on a free display): the screen
 // at the dialog's place, read back from the server by this process, shows the dialog; and a
 // dialog that Qt paints but the display does not show is noticed and the message box shows.
+#include "child_process.h"
 #include "peer_process.h"
-#include "run_test_support.h"
 #include "temporary_home.h"
 
 #include <QGuiApplication>
@@ -12,11 +12,14 @@
 #include <QRect>
 #include <QScreen>
 #include <QSet>
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -196,9 +199,28 @@ const std::vector<PaintCase> kPaintCases = {
     {"MessageBoxFromClick", {"DialogKind=1"}, "Error occurred", {}, true},
 };
 
-class DialogPaintTest : public ProgramCopyTest {
+// A copy of the program per test, with its options and log file in a folder of its own.
+class DialogPaintTest : public testing::Test {
 protected:
-    DialogPaintTest() : ProgramCopyTest(DIALOG_PAINT_CHILD, "dialog_paint_child") {}
+    void SetUp() override {
+        std::string test = testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(test.begin(), test.end(), '/', '-');
+        folder_ = std::filesystem::temp_directory_path() /
+                  ("dialog_paint-" + std::to_string(getpid()) + "-" + test);
+        std::filesystem::remove_all(folder_);
+        std::filesystem::create_directories(folder_);
+        program_ = (folder_ / "dialog_paint_child").string();
+        std::filesystem::copy_file(DIALOG_PAINT_CHILD, program_);
+    }
+    void TearDown() override { std::filesystem::remove_all(folder_); }
+
+    // Once per test: storing options rewrites the whole program file, slow under the sanitizers.
+    void setOptions(std::vector<std::string> assignments) {
+        assignments.push_back("LogLocation=" + (folder_ / "reports.dlf").string());
+        std::vector<std::string> arguments = {DADEVI_OPTIONS, program_, "set"};
+        arguments.insert(arguments.end(), assignments.begin(), assignments.end());
+        ASSERT_EQ(RunChild(arguments, std::chrono::seconds(180)).ExitCode, 0);
+    }
 
     std::unique_ptr<RunningProgram> start(const std::vector<std::string>& arguments = {}) {
         std::vector<std::string> command = {program_};
@@ -215,15 +237,16 @@ protected:
         else
             command({"/usr/bin/xdotool", "key", "x"});
     }
+
+    std::filesystem::path folder_;
+    std::string program_;
 };
 
 class DialogPaintCases : public DialogPaintTest, public testing::WithParamInterface<PaintCase> {};
 
 TEST_P(DialogPaintCases, TheDialogRaisedFromUserInputIsOnTheScreen) {
     const PaintCase& paintCase = GetParam();
-    std::vector<std::string> options = paintCase.Options;
-    options.push_back("LogLocation=" + logFile_);
-    setOptions(options);
+    setOptions(paintCase.Options);
     const auto program = start();
     fault(paintCase.Click);
     const std::string title = paintCase.Title.empty() ? "dialog_paint_child" : paintCase.Title;
@@ -251,7 +274,7 @@ INSTANTIATE_TEST_SUITE_P(Dialogs, DialogPaintCases, testing::ValuesIn(kPaintCase
                          [](const testing::TestParamInfo<PaintCase>& info) { return info.param.Name; });
 
 TEST_F(DialogPaintTest, ADialogPaintedOnlyIntoItsBufferIsNotShownAndTheMessageBoxShowsInstead) {
-    setOptions({"DialogKind=2", "LogLocation=" + logFile_});
+    setOptions({"DialogKind=2"});
     const auto program = start({"off-screen"});
     fault(false);
     const std::optional<ShownWindow> box = waitForWindow(program->Pid(), "Error occurred", 30s);
