@@ -2,6 +2,7 @@
 
 #include "crash/dispatch/reporter_state.h"
 #include "crash/threads/thread_state.h"
+#include "crash/dialogs/shown_on_screen.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -18,22 +19,19 @@ constexpr auto kPaintWait = 2000ms;
 } // namespace
 
 bool TDialogWatch::TPaintSpy::eventFilter(QObject*, QEvent* event) {
-    if (event->type() == QEvent::Show && !Watch_.Painted_) Watch_.PaintCheck_.start(kPaintWait);
-    if (event->type() == QEvent::Paint && !Watch_.Painted_) {
-        Watch_.Painted_ = true;
-        // Without a window manager nobody else gives the dialog the keyboard, and only a
-        // window on the screen can take it.
-        QDialog* dialog = &Watch_.Dialog_;
-        QMetaObject::invokeMethod(
-            dialog, [dialog] { dialog->activateWindow(); }, Qt::QueuedConnection);
-    }
+    if (event->type() == QEvent::Show && !Watch_.OnScreen_.Shown()) Watch_.PaintCheck_.start(kPaintWait);
     return false;
 }
 
 TDialogWatch::TDialogWatch(QDialog& dialog, const TDadeviModuleOptions& options)
-    : PaintSpy_(*this), Dialog_(dialog), AutoCloseSeconds_(options.DialogAutoCloseSeconds) {
-    // The paint is seen where it arrives, after every filter of the program had its say;
-    // input anywhere in the dialog through the application.
+    : PaintSpy_(*this), Dialog_(dialog), AutoCloseSeconds_(options.DialogAutoCloseSeconds),
+      OnScreen_(dialog, [&dialog] {
+          // Without a window manager nobody else gives the dialog the keyboard, and only a
+          // window on the screen can take it.
+          QMetaObject::invokeMethod(
+              &dialog, [&dialog] { dialog.activateWindow(); }, Qt::QueuedConnection);
+      }) {
+    // Input anywhere in the dialog is seen through the application.
     Dialog_.installEventFilter(&PaintSpy_);
     qApp->installEventFilter(this);
     if (AutoCloseSeconds_ > 0) {
@@ -48,7 +46,7 @@ TDialogWatch::TDialogWatch(QDialog& dialog, const TDadeviModuleOptions& options)
     }
     PaintCheck_.setSingleShot(true);
     connect(&PaintCheck_, &QTimer::timeout, this, [this] {
-        if (!Painted_) Dialog_.done(kDialogNotShown);
+        if (!OnScreen_.Shown()) Dialog_.done(kDialogNotShown);
     });
 }
 

@@ -6,6 +6,7 @@
 //   crash/dialogs/dialog_run.h: TDialogWatch, RunReporterDialog, kDialogNotShown, ActiveScreen,
 //   CentreOnActiveScreen.
 
+#include "crash/dialogs/shown_on_screen.h"
 #include "crash/options/module_options.h"
 
 #include <QDialog>
@@ -21,7 +22,9 @@ constexpr int kDialogNotShown = -1;
 // Watches one dialog while it runs: counts idle seconds and closes it as its close box would
 // after DialogAutoCloseSeconds (any click, key, page change or command starts the count
 // again); with DialogFlags member 5 keeps it in front of the program's other windows; ends
-// it with kDialogNotShown when it has not painted itself in time.
+// it with kDialogNotShown when it has not painted itself in time. Painted means on the
+// display: a paint that Qt made but the display does not show is painted again, and counts
+// only once the display shows it.
 class TDialogWatch : public QObject {
 public:
     TDialogWatch(QDialog& dialog, const TDadeviModuleOptions& options);
@@ -33,7 +36,7 @@ public:
     void BeforeAutoClose(std::function<void()> action) { BeforeAutoClose_ = std::move(action); }
     // The dialog no longer stays in front (it hands the foreground to another program).
     void DropTopMost();
-    bool Painted() const { return Painted_; }
+    bool Painted() const { return OnScreen_.Shown(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -58,10 +61,10 @@ private:
     std::function<void()> BeforeAutoClose_;
     int AutoCloseSeconds_;
     int IdleSeconds_ = 0;
-    bool Painted_ = false;
     QTimer IdleTimer_;
     QTimer FrontTimer_;
     QTimer PaintCheck_;
+    TShownOnScreenWatch OnScreen_;
 };
 
 // Shows the dialog modally and waits for its end; answers its result, or kDialogNotShown.

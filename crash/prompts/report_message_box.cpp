@@ -1,6 +1,7 @@
 #include "crash/prompts/report_message_box.h"
 
 #include "crash/dialogs/dialog_texts.h"
+#include "crash/dialogs/shown_on_screen.h"
 #include "crash/dispatch/reporter_state.h"
 #include "crash/report/text_table.h"
 #include "crash/threads/thread_state.h"
@@ -27,6 +28,8 @@ void RunMessageBox(const std::string& caption, const std::string& message, QMess
     QMessageBox box(icon, QString::fromStdString(caption), DialogText(message), QMessageBox::Ok);
     box.setWindowModality(Qt::ApplicationModal);
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    // The last resort of a dialog that did not show: painted again until the display has it.
+    const TShownOnScreenWatch onScreen(box);
     TReporterState& state = Reporter();
     state.DialogShowing.store(true);
     {

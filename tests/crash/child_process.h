@@ -18,6 +18,16 @@ struct ChildResult {
     bool TimedOut = false;
 };
 
+// In a forked child: becomes the program (a path and its arguments), or ends with 127.
+[[noreturn]] inline void ExecProgram(const std::vector<std::string>& arguments) {
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+}
+
 // Kills the child and reports a time-out when it runs longer than the limit (a hang).
 inline ChildResult RunChild(const std::vector<std::string>& arguments,
                             std::chrono::seconds limit = std::chrono::seconds(30)) {
@@ -29,12 +39,7 @@ inline ChildResult RunChild(const std::vector<std::string>& arguments,
         dup2(output[1], STDOUT_FILENO);
         close(output[0]);
         close(output[1]);
-        std::vector<char*> argv;
-        for (const std::string& argument : arguments)
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
+        ExecProgram(arguments);
     }
     close(output[1]);
     const auto deadline = std::chrono::steady_clock::now() + limit;
