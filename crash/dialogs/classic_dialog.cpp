@@ -162,8 +162,16 @@ void TClassicDialog::build() {
     close->setObjectName(QStringLiteral("CloseButton"));
     connect(close, &QPushButton::clicked, this, [this] { done(kClose); });
     buttons->addWidget(close);
-    (Setup_.OfferSending ? send : close)->setDefault(true);
+    // Return presses the default button, which has the keyboard at start; the link is one
+    // Tab away.
+    DefaultButton_ = Setup_.OfferSending ? send : close;
+    DefaultButton_->setDefault(true);
     column->addLayout(buttons);
+}
+
+void TClassicDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    DefaultButton_->setFocus(Qt::OtherFocusReason);
 }
 
 bool TClassicDialog::ValidEmail(const QString& email) {

@@ -12,6 +12,7 @@
 class QCheckBox;
 class QLineEdit;
 class QPlainTextEdit;
+class QPushButton;
 
 // What the report run decides before the dialog shows.
 struct TClassicDialogSetup {
@@ -47,6 +48,9 @@ public:
 
     void done(int result) override;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void build();
 
@@ -57,4 +61,5 @@ private:
     QCheckBox* TerminateBox_ = nullptr;
     QPlainTextEdit* ReproduceEdit_ = nullptr;
     QLineEdit* EmailEdit_ = nullptr;
+    QPushButton* DefaultButton_ = nullptr;
 };
