@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -480,6 +481,131 @@ TEST_F(DialogsTest, ATextSetToEmptyStaysEmptyAndCrLfBreaksTheLine) {
     EXPECT_EQ(apology, "");
     EXPECT_EQ(message, "Primeira linha\nSegunda linha");
     EXPECT_EQ(close, "&Fechar");
+}
+
+// A key as the window system delivers it: to the widget that has the keyboard.
+void pressKey(QWidget& dialog, Qt::Key key) {
+    QWidget* target = dialog.focusWidget() ? dialog.focusWidget() : &dialog;
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, key == Qt::Key_Return ? "\r" : "");
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, key == Qt::Key_Return ? "\r" : "");
+    QApplication::sendEvent(target, &press);
+    QApplication::sendEvent(target, &release);
+}
+
+TEST_F(DialogsTest, ReturnPressesTheDefaultButtonAndTheLinkIsReachedWithTabAndShowsItsFocus) {
+    struct Case {
+        unsigned MailMode;
+        const char* DefaultButton;
+        bool SendChosen;
+    };
+    for (const Case c : {Case{0, "CloseButton", false}, Case{3, "SendButton", true}}) {
+        Options->MailMode = c.MailMode;
+        std::string focusAtStart;
+        showDialogs({[&](QWidget& dialog) {
+            focusAtStart = dialog.focusWidget() ? dialog.focusWidget()->objectName().toStdString() : "";
+            pressKey(dialog, Qt::Key_Return);
+        }});
+        EXPECT_EQ(focusAtStart, c.DefaultButton);
+        EXPECT_EQ(Shown->Seen, std::vector<std::string>{"DL_MS_DIALOG"}) << "no detailed dialog";
+        EXPECT_EQ(Reporter().UserChoseSend, c.SendChosen) << c.DefaultButton;
+    }
+
+    Options->MailMode = 0;
+    QImage unfocused, focused;
+    std::string focusAfterTab;
+    showDialogs({[&](QWidget& dialog) {
+                     QWidget& link = child(dialog, "DetailsLink");
+                     unfocused = link.grab().toImage();
+                     for (int tab = 0; tab < 4 && !link.hasFocus(); ++tab)
+                         pressKey(dialog, Qt::Key_Tab);
+                     focusAfterTab = dialog.focusWidget()->objectName().toStdString();
+                     focused = link.grab().toImage();
+                     pressKey(dialog, Qt::Key_Return);
+                 },
+                 [&](QWidget& detailed) { click(detailed, "OkButton"); }});
+    EXPECT_EQ(focusAfterTab, "DetailsLink");
+    EXPECT_NE(unfocused, focused) << "the link shows that it has the keyboard";
+    EXPECT_EQ(Shown->Seen, (std::vector<std::string>{"DL_MS_DIALOG", "DL_DIALOG"}));
+}
+
+TEST_F(DialogsTest, AStoredSizeLargerThanTheScreenIsHeldToItAndNotSavedBackOversized) {
+    for (const int width : {1900, 99999}) {
+        LoadDialogWindowState();
+        {
+            QSettings file(DialogStateFileName(), QSettings::IniFormat);
+            file.setValue("Coordinates/Width", width);
+            file.setValue("Coordinates/Height", width);
+            file.setValue("Coordinates/Left", 10);
+            file.setValue("Coordinates/Top", 10);
+        }
+        Options->DialogKind = 3;
+        Options->DialogFlags |= 1u << 4;
+        QRect placed, area;
+        showDialogs({[&](QWidget& dialog) {
+            placed = dialog.frameGeometry();
+            area = dialog.screen()->availableGeometry();
+            click(dialog, "OkButton");
+        }});
+        EXPECT_TRUE(area.contains(placed)) << width << ": " << placed.x() << "," << placed.y() << " "
+                                           << placed.width() << "x" << placed.height();
+        const TDialogWindowState saved = LoadDialogWindowState();
+        EXPECT_LE(saved.Width, area.width()) << width;
+        EXPECT_LE(saved.Height, area.height()) << width;
+    }
+}
+
+TEST_F(DialogsTest, AHugeMessageKeepsEveryDialogOnTheScreenAndOneLongWordWraps) {
+    const std::string words = [] {
+        std::string text;
+        while (text.size() < 100000)
+            text += "palavra ";
+        return text;
+    }();
+    const std::string oneWord(100000, 'x');
+    for (const std::string& message : {words, oneWord}) {
+        Reporter().LastExceptionMessage = message;
+        for (const unsigned kind : {1u, 2u}) {
+            Options->DialogKind = kind;
+            QRect shown, area;
+            int needed = 0, room = 0;
+            showDialogs({[&](QWidget& dialog) {
+                shown = dialog.frameGeometry();
+                area = dialog.screen()->availableGeometry();
+                if (kind == 2) {
+                    // The widest line the message needs against the room its view gives it.
+                    QWidget& text = child(dialog, "ExceptionMessage");
+                    if (auto* label = qobject_cast<QLabel*>(&text))
+                        needed = label->minimumSizeHint().width(), room = label->width();
+                    else if (auto* view = qobject_cast<QPlainTextEdit*>(&text))
+                        needed = int(view->document()->size().width()), room = view->viewport()->width();
+                    click(dialog, "CloseButton");
+                } else {
+                    static_cast<QMessageBox&>(dialog).button(QMessageBox::Ok)->click();
+                }
+            }});
+            const std::string what = (message == words ? "words, kind " : "one word, kind ") +
+                                     std::to_string(kind);
+            EXPECT_TRUE(area.contains(shown)) << what << ": " << shown.width() << "x" << shown.height();
+            EXPECT_LE(needed, room) << what << ": nothing cut at the right edge";
+        }
+    }
+}
+
+TEST_F(DialogsTest, ADeleteCharacterIsShownAndLoggedAsASpaceLikeTheOtherControlCharacters) {
+    Reporter().LastExceptionMessage = "Tabela\x7f" "apagada\x01!";
+    std::string message;
+    showDialogs({[&](QWidget& dialog) {
+        message = child<QLabel>(dialog, "ExceptionMessage").text().toStdString();
+        click(dialog, "CloseButton");
+    }});
+    EXPECT_EQ(message, "Tabela apagada !");
+
+    TDadeviReportInput input;
+    input.Exception.ClassName = "EDialogTest";
+    input.Exception.Message = "Tabela\x7f" "apagada\x01!";
+    const std::string logged = BuildBugReport(input).Text;
+    EXPECT_EQ(logged.find('\x7f'), std::string::npos);
+    EXPECT_NE(logged.find("Tabela apagada !"), std::string::npos);
 }
 
 TEST_F(DialogsTest, TheProgressWindowShowsItsStatusAndPositionAndTheCloseBoxCancels) {
