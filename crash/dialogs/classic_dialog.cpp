@@ -94,7 +94,7 @@ void TClassicDialog::build() {
     body->setContentsMargins(8, 0, 8, 0);
     body->setSpacing(8);
     column->addLayout(body);
-    body->addWidget(messageArea(wrappedLabel(Setup_.Message, "ExceptionMessage")));
+    body->addWidget(messageArea(wrappedLabel(WithBreaksInLongWords(Setup_.Message), "ExceptionMessage")));
 
     if (Setup_.OfferTermination) {
         const TDadeviTextIndex text =

@@ -21,10 +21,27 @@ bool showBox(TGuiThreadCalls& gui, const std::string& caption, const std::string
     return shown;
 }
 
+// A box grows with its text: a message longer than a screen shows its beginning, and the
+// whole of it, scrolling, behind the details button; a long word wraps.
+void fitTextToTheScreen(QMessageBox& box) {
+    constexpr qsizetype kShownCharacters = 1000;
+    constexpr int kShownLines = 20;
+    const QString text = box.text();
+    qsizetype end = std::min(text.size(), kShownCharacters);
+    for (qsizetype at = 0, lines = 0; (at = text.indexOf(QLatin1Char('\n'), at)) >= 0 && at < end; ++at)
+        if (++lines == kShownLines) end = at;
+    const QString shown =
+        WithBreaksInLongWords(text.left(end)) + (end < text.size() ? QStringLiteral("\u2026") : QString());
+    if (shown == text) return;
+    box.setText(shown);
+    box.setDetailedText(text);
+}
+
 } // namespace
 
 void RunMessageBox(const std::string& caption, const std::string& message, QMessageBox::Icon icon) {
     QMessageBox box(icon, QString::fromStdString(caption), DialogText(message), QMessageBox::Ok);
+    fitTextToTheScreen(box);
     box.setWindowModality(Qt::ApplicationModal);
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
     TReporterState& state = Reporter();

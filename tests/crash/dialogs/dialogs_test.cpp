@@ -16,8 +16,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
-#include <QLabel>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -568,6 +568,7 @@ TEST_F(DialogsTest, AHugeMessageKeepsEveryDialogOnTheScreenAndOneLongWordWraps) 
             Options->DialogKind = kind;
             QRect shown, area;
             int needed = 0, room = 0;
+            std::string details;
             showDialogs({[&](QWidget& dialog) {
                 shown = dialog.frameGeometry();
                 area = dialog.screen()->availableGeometry();
@@ -580,19 +581,27 @@ TEST_F(DialogsTest, AHugeMessageKeepsEveryDialogOnTheScreenAndOneLongWordWraps) 
                         needed = int(view->document()->size().width()), room = view->viewport()->width();
                     click(dialog, "CloseButton");
                 } else {
-                    static_cast<QMessageBox&>(dialog).button(QMessageBox::Ok)->click();
+                    auto& box = static_cast<QMessageBox&>(dialog);
+                    details = box.detailedText().toStdString();
+                    box.button(QMessageBox::Ok)->click();
                 }
             }});
-            const std::string what = (message == words ? "words, kind " : "one word, kind ") +
-                                     std::to_string(kind);
-            EXPECT_TRUE(area.contains(shown)) << what << ": " << shown.width() << "x" << shown.height();
+            const std::string what =
+                (message == words ? "words, kind " : "one word, kind ") + std::to_string(kind);
+            EXPECT_TRUE(area.contains(shown))
+                << what << ": " << shown.x() << "," << shown.y() << " " << shown.width() << "x"
+                << shown.height() << " in " << area.width() << "x" << area.height() << " " << Failures;
             EXPECT_LE(needed, room) << what << ": nothing cut at the right edge";
+            if (kind == 1) {
+                EXPECT_EQ(details, message) << what << ": the whole of it behind Details";
+            }
         }
     }
 }
 
 TEST_F(DialogsTest, ADeleteCharacterIsShownAndLoggedAsASpaceLikeTheOtherControlCharacters) {
-    Reporter().LastExceptionMessage = "Tabela\x7f" "apagada\x01!";
+    Reporter().LastExceptionMessage = "Tabela\x7f"
+                                      "apagada\x01!";
     std::string message;
     showDialogs({[&](QWidget& dialog) {
         message = child<QLabel>(dialog, "ExceptionMessage").text().toStdString();
@@ -602,7 +611,8 @@ TEST_F(DialogsTest, ADeleteCharacterIsShownAndLoggedAsASpaceLikeTheOtherControlC
 
     TDadeviReportInput input;
     input.Exception.ClassName = "EDialogTest";
-    input.Exception.Message = "Tabela\x7f" "apagada\x01!";
+    input.Exception.Message = "Tabela\x7f"
+                              "apagada\x01!";
     const std::string logged = BuildBugReport(input).Text;
     EXPECT_EQ(logged.find('\x7f'), std::string::npos);
     EXPECT_NE(logged.find("Tabela apagada !"), std::string::npos);
