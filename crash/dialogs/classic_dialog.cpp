@@ -175,6 +175,14 @@ void TClassicDialog::showEvent(QShowEvent* event) {
 }
 
 bool TClassicDialog::ValidEmail(const QString& email) {
+    // What the SMTP dialogue can carry as a sender: at most 254 characters, 64 before the
+    // "@", printable ASCII without spaces.
+    constexpr qsizetype kLongestAddress = 254;
+    constexpr qsizetype kLongestLocalPart = 64;
+    if (email.size() > kLongestAddress || email.lastIndexOf(QLatin1Char('@')) > kLongestLocalPart)
+        return false;
+    for (const QChar c : email)
+        if (c.unicode() <= 0x20 || c.unicode() >= 0x7f) return false;
     return email.contains(QLatin1Char('@')) && email.contains(QLatin1Char('.'));
 }
 

@@ -43,7 +43,8 @@ public:
     // dropped instead of being shown.
     void DropInvalidEmailOnEnd() { DropInvalidEmail_ = true; }
 
-    // An address must hold both "@" and "."; an empty field is no address at all.
+    // An address must hold both "@" and ".", and be one that mail can carry; an empty field
+    // is no address at all.
     static bool ValidEmail(const QString& email);
 
     void done(int result) override;

@@ -315,6 +315,51 @@ TEST_F(DialogsTest, AnInvalidAddressKeepsTheDialogOpenAndAValidOneIsStoredAndRep
     EXPECT_EQ(Shown->Seen, std::vector<std::string>{"DL_MS_DIALOG"});
 }
 
+TEST_F(DialogsTest, AnAddressMailCannotCarryIsRefusedAndOneAtTheLimitsIsTaken) {
+    Options->MailMode = 3;
+    const std::string local64(64, 'm');
+    const std::string domain = "." + std::string(63, 'd');
+    std::string atTotalLimit = local64 + "@f";
+    while (atTotalLimit.size() + domain.size() <= 254)
+        atTotalLimit += domain;
+    atTotalLimit += "." + std::string(254 - atTotalLimit.size() - 1, 'p');
+    ASSERT_EQ(atTotalLimit.size(), 254u);
+    struct Case {
+        std::string Address;
+        bool Taken;
+    };
+    for (const Case& c :
+         {Case{std::string(5000, 'a') + "@farmacia.pt", false}, Case{"maria silva@farmacia.pt", false},
+          Case{"joão@farmácia.pt", false}, Case{"maria\t@farmacia.pt", false},
+          Case{"maria\x7f@farmacia.pt", false}, Case{local64 + "m@farmacia.pt", false},
+          Case{atTotalLimit + "p", false}, Case{local64 + "@farmacia.pt", true}, Case{atTotalLimit, true},
+          Case{"maria+tabelas@farmacia.pt", true}}) {
+        Reporter().UserEmail.clear();
+        showDialogs({[&](QWidget& dialog) {
+                         child<QLineEdit>(dialog, "EmailEdit").setText(QString::fromStdString(c.Address));
+                         click(dialog, "SendButton");
+                     },
+                     [&](QWidget& next) {
+                         if (auto* box = qobject_cast<QMessageBox*>(&next))
+                             box->button(QMessageBox::Ok)->click();
+                     },
+                     [&](QWidget& dialog) {
+                         child<QLineEdit>(dialog, "EmailEdit").clear();
+                         click(dialog, "SendButton");
+                     }});
+        const std::string shown = c.Address.substr(0, 40) + "... (" + std::to_string(c.Address.size()) + ")";
+        if (c.Taken) {
+            EXPECT_EQ(Shown->Seen, std::vector<std::string>{"DL_MS_DIALOG"}) << shown;
+            EXPECT_EQ(Reporter().UserEmail, c.Address) << shown;
+        } else {
+            EXPECT_EQ(Shown->Seen,
+                      (std::vector<std::string>{"DL_MS_DIALOG", "Invalid email.", "DL_MS_DIALOG"}))
+                << shown;
+            EXPECT_TRUE(Reporter().UserEmail.empty()) << shown;
+        }
+    }
+}
+
 TEST_F(DialogsTest, TheReproduceTextBecomesTheRequestGroup) {
     Options->LogFlags |= 1u << lfAskReproduceSteps;
     showDialogs({[&](QWidget& dialog) {
