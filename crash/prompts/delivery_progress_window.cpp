@@ -3,6 +3,7 @@
 #include "crash/dialogs/progress_window.h"
 #include "crash/dispatch/failure_codes.h"
 #include "crash/prompts/report_message_box.h"
+#include "crash/report/text_table.h"
 
 namespace {
 
@@ -20,9 +21,11 @@ public:
         Window_ = std::make_unique<TProgressWindow>(*Gui_, Options_, Placement_);
         if (!Window_->Shown()) return false;
         const std::shared_ptr<TGuiThreadCalls> gui = Gui_;
-        DeliveryFailureBox = [gui](std::string_view message) {
-            const std::string text(message);
-            gui->Run([&] { RunMessageBox("Error.", text); });
+        // The method's own words (an SMTP transcript) are for whoever reads the details.
+        DeliveryFailureBox = [gui, sentence = std::string(DadeviText(Options_.Texts, txSendingFailed))](
+                                 std::string_view message) {
+            const std::string details(message);
+            gui->Run([&] { RunMessageBox("Error.", sentence, QMessageBox::Critical, details); });
         };
         return true;
     }

@@ -39,9 +39,11 @@ void fitTextToTheScreen(QMessageBox& box) {
 
 } // namespace
 
-void RunMessageBox(const std::string& caption, const std::string& message, QMessageBox::Icon icon) {
+void RunMessageBox(const std::string& caption, const std::string& message, QMessageBox::Icon icon,
+                   const std::string& details) {
     QMessageBox box(icon, QString::fromStdString(caption), DialogText(message), QMessageBox::Ok);
     fitTextToTheScreen(box);
+    if (!details.empty()) box.setDetailedText(DialogText(details));
     box.setWindowModality(Qt::ApplicationModal);
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
     TReporterState& state = Reporter();

@@ -22,5 +22,6 @@ bool ShowExceptionMessageBox(TGuiThreadCalls& gui, const std::string& message,
 bool ShowDeliveryResultBox(TGuiThreadCalls& gui, bool sent, const TDadeviModuleOptions& options);
 
 // The box itself; runs in the user-interface thread while the freeze watchdog holds still.
+// Details, when given, wait behind the box's details button.
 void RunMessageBox(const std::string& caption, const std::string& message,
-                   QMessageBox::Icon icon = QMessageBox::Critical);
+                   QMessageBox::Icon icon = QMessageBox::Critical, const std::string& details = {});

@@ -54,7 +54,8 @@ TEST(ProgressWindow, ShowsStatusAndProgressAndTheErrorBoxOfAFailure) {
             stage = 2;
         }
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            seenBox = box->windowTitle().toStdString() + "|" + box->text().toStdString();
+            seenBox = box->windowTitle().toStdString() + "|" + box->text().toStdString() + "|" +
+                      box->detailedText().toStdString();
             box->accept();
         }
         if (stage == 3) application.quit();
@@ -65,7 +66,8 @@ TEST(ProgressWindow, ShowsStatusAndProgressAndTheErrorBoxOfAFailure) {
     delivering.join();
     EXPECT_EQ(seenStatus, "Message 1/1: Connecting with server...");
     EXPECT_EQ(seenPosition, 40);
-    EXPECT_EQ(seenBox, "Error.|[SMTP] Socket timeout.");
+    // A sentence for the user; what the server said behind Details.
+    EXPECT_EQ(seenBox, "Error.|Sorry, sending the message didn't work.|[SMTP] Socket timeout.");
     QApplication::processEvents();
     EXPECT_EQ(progressWindow(), nullptr) << "closed when the delivery ends";
     EXPECT_FALSE(DeliveryFailureBox) << "no box once the window is closed";
