@@ -26,6 +26,7 @@ constexpr int kBandWidth = 413;
 constexpr int kBandHeight = 51;
 constexpr int kReproduceLines = 4;
 constexpr int kMessageHeightLimit = 240;
+constexpr int kLongestWord = 32; // characters that fit the message's width
 
 QLabel* wrappedLabel(const QString& text, const char* name, bool bold = false) {
     auto* label = new QLabel(text);
@@ -94,7 +95,8 @@ void TClassicDialog::build() {
     body->setContentsMargins(8, 0, 8, 0);
     body->setSpacing(8);
     column->addLayout(body);
-    body->addWidget(messageArea(wrappedLabel(WithBreaksInLongWords(Setup_.Message), "ExceptionMessage")));
+    body->addWidget(
+        messageArea(wrappedLabel(WithBreaksInLongWords(Setup_.Message, kLongestWord), "ExceptionMessage")));
 
     if (Setup_.OfferTermination) {
         const TDadeviTextIndex text =

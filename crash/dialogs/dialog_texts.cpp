@@ -32,14 +32,13 @@ QString DialogText(const TDadeviTextTable& texts, TDadeviTextIndex index) {
     return DialogText(std::string(DadeviText(texts, index)));
 }
 
-QString WithBreaksInLongWords(const QString& text) {
-    constexpr int kLongestRun = 32;
+QString WithBreaksInLongWords(const QString& text, int longestRun) {
     QString broken;
-    broken.reserve(text.size() + text.size() / kLongestRun);
+    broken.reserve(text.size() + text.size() / longestRun);
     int run = 0;
     for (const QChar c : text) {
         run = c.isSpace() ? 0 : run + 1;
-        if (run > kLongestRun) {
+        if (run > longestRun) {
             broken += QChar(0x200b); // zero width space: a place to break the line
             run = 1;
         }

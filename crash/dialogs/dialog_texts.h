@@ -12,9 +12,9 @@
 QString DialogText(const TDadeviTextTable& texts, TDadeviTextIndex index);
 QString DialogText(const std::string& text);
 
-// The text with an invisible place to break the line in every long run of characters
+// The text with an invisible place to break the line after every longestRun characters
 // without a space, so that a word wider than its window wraps instead of being cut.
-QString WithBreaksInLongWords(const QString& text);
+QString WithBreaksInLongWords(const QString& text, int longestRun);
 
 // "Tahoma" at 8 points, or "MS Sans Serif" where the system's character set is not the
 // Western one; bold and underlined variants for titles and links.

@@ -2,7 +2,8 @@
 
 // The plain message boxes of the reporter: the exception's box (dialog kind 1, and the
 // fallback of the other dialogs) and the result box of a delivery.
-//   crash/prompts/report_message_box.h: ShowExceptionMessageBox, ShowDeliveryResultBox, RunMessageBox.
+//   crash/prompts/report_message_box.h: ShowExceptionMessageBox, ShowDeliveryResultBox,
+//   ShowReportNotice, RunMessageBox.
 
 #include "crash/gui/gui_thread.h"
 #include "crash/options/module_options.h"
@@ -20,6 +21,10 @@ bool ShowExceptionMessageBox(TGuiThreadCalls& gui, const std::string& message,
 // icon, or "Sorry, sending the message didn't work." (text 145) with the stop icon, under
 // the caption "Information." (text 0). False when no box could be shown.
 bool ShowDeliveryResultBox(TGuiThreadCalls& gui, bool sent, const TDadeviModuleOptions& options);
+
+// A notice about the report itself (where it could not be saved), with the warning icon.
+// False when no box could be shown.
+bool ShowReportNotice(TGuiThreadCalls& gui, const std::string& caption, const std::string& message);
 
 // The box itself; runs in the user-interface thread while the freeze watchdog holds still.
 // Details, when given, wait behind the box's details button.

@@ -9,6 +9,7 @@
 #include "crash/report/bug_report.h"
 #include "crash/report/report_items.h"
 #include "crash/run/dialog_step.h"
+#include "crash/run/log_step.h"
 #include "crash/run/termination.h"
 #include "temporary_home.h"
 
@@ -661,6 +662,31 @@ TEST_F(DialogsTest, ADeleteCharacterIsShownAndLoggedAsASpaceLikeTheOtherControlC
     const std::string logged = BuildBugReport(input).Text;
     EXPECT_EQ(logged.find('\x7f'), std::string::npos);
     EXPECT_NE(logged.find("Tabela apagada !"), std::string::npos);
+}
+
+TEST_F(DialogsTest, AReportTheLogFolderCannotTakeIsKeptInTheStateFolderAndTheUserIsTold) {
+    const std::filesystem::path home = std::getenv("HOME");
+    const std::filesystem::path inTheWay = home / "not-a-folder";
+    { std::ofstream(inTheWay) << "a file where the log's folder should be"; }
+    const std::filesystem::path state = home / "state";
+    setenv("XDG_STATE_HOME", state.c_str(), 1);
+    Context.LogFileName = (inTheWay / "tabelas_DadeviLog.log").string();
+    Options->LogEnabled = true;
+    Shown = std::make_unique<Answers>(std::vector<TAnswer>{});
+    testing::internal::CaptureStderr();
+    SaveReportStep(Context);
+    Failures = testing::internal::GetCapturedStderr();
+    unsetenv("XDG_STATE_HOME");
+    std::filesystem::remove(inTheWay);
+
+    const std::filesystem::path kept = state / "DadeviLog" / "tabelas_DadeviLog.log";
+    ASSERT_EQ(Shown->Seen.size(), 1u) << Failures;
+    EXPECT_NE(Shown->Seen[0].find(Context.LogFileName), std::string::npos) << Shown->Seen[0];
+    EXPECT_NE(Shown->Seen[0].find(kept.string()), std::string::npos) << Shown->Seen[0];
+    std::ifstream file(kept, std::ios::binary);
+    const std::string logged((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_NE(logged.find("SalvaTabela"), std::string::npos) << "the report itself is kept";
+    EXPECT_NE(Failures.find("eeLogError"), std::string::npos) << "still recorded";
 }
 
 TEST_F(DialogsTest, TheProgressWindowShowsItsStatusAndPositionAndTheCloseBoxCancels) {
