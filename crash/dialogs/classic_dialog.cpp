@@ -26,7 +26,7 @@ constexpr int kBandWidth = 413;
 constexpr int kBandHeight = 51;
 constexpr int kReproduceLines = 4;
 constexpr int kMessageHeightLimit = 240;
-constexpr int kLongestWord = 32; // characters that fit the message's width
+constexpr int kLongestWord = 48; // characters of a run that fit the message's width
 
 QLabel* wrappedLabel(const QString& text, const char* name, bool bold = false) {
     auto* label = new QLabel(text);
