@@ -26,6 +26,7 @@ constexpr int kBandWidth = 413;
 constexpr int kBandHeight = 51;
 constexpr int kReproduceLines = 4;
 constexpr int kMessageHeightLimit = 240;
+constexpr int kLongestWord = 48; // characters of a run that fit the message's width
 
 QLabel* wrappedLabel(const QString& text, const char* name, bool bold = false) {
     auto* label = new QLabel(text);
@@ -94,7 +95,8 @@ void TClassicDialog::build() {
     body->setContentsMargins(8, 0, 8, 0);
     body->setSpacing(8);
     column->addLayout(body);
-    body->addWidget(messageArea(wrappedLabel(Setup_.Message, "ExceptionMessage")));
+    body->addWidget(
+        messageArea(wrappedLabel(WithBreaksInLongWords(Setup_.Message, kLongestWord), "ExceptionMessage")));
 
     if (Setup_.OfferTermination) {
         const TDadeviTextIndex text =
@@ -162,11 +164,27 @@ void TClassicDialog::build() {
     close->setObjectName(QStringLiteral("CloseButton"));
     connect(close, &QPushButton::clicked, this, [this] { done(kClose); });
     buttons->addWidget(close);
-    (Setup_.OfferSending ? send : close)->setDefault(true);
+    // Return presses the default button, which has the keyboard at start; the link is one
+    // Tab away.
+    DefaultButton_ = Setup_.OfferSending ? send : close;
+    DefaultButton_->setDefault(true);
     column->addLayout(buttons);
 }
 
+void TClassicDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    DefaultButton_->setFocus(Qt::OtherFocusReason);
+}
+
 bool TClassicDialog::ValidEmail(const QString& email) {
+    // What the SMTP dialogue can carry as a sender: at most 254 characters, 64 before the
+    // "@", printable ASCII without spaces.
+    constexpr qsizetype kLongestAddress = 254;
+    constexpr qsizetype kLongestLocalPart = 64;
+    if (email.size() > kLongestAddress || email.lastIndexOf(QLatin1Char('@')) > kLongestLocalPart)
+        return false;
+    for (const QChar c : email)
+        if (c.unicode() <= 0x20 || c.unicode() >= 0x7f) return false;
     return email.contains(QLatin1Char('@')) && email.contains(QLatin1Char('.'));
 }
 

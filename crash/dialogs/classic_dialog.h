@@ -12,6 +12,7 @@
 class QCheckBox;
 class QLineEdit;
 class QPlainTextEdit;
+class QPushButton;
 
 // What the report run decides before the dialog shows.
 struct TClassicDialogSetup {
@@ -42,10 +43,14 @@ public:
     // dropped instead of being shown.
     void DropInvalidEmailOnEnd() { DropInvalidEmail_ = true; }
 
-    // An address must hold both "@" and "."; an empty field is no address at all.
+    // An address must hold both "@" and ".", and be one that mail can carry; an empty field
+    // is no address at all.
     static bool ValidEmail(const QString& email);
 
     void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     void build();
@@ -57,4 +62,5 @@ private:
     QCheckBox* TerminateBox_ = nullptr;
     QPlainTextEdit* ReproduceEdit_ = nullptr;
     QLineEdit* EmailEdit_ = nullptr;
+    QPushButton* DefaultButton_ = nullptr;
 };

@@ -183,7 +183,9 @@ void TDetailedDialog::SetExpanded(bool expanded) {
     const QRect area = screen ? screen->availableGeometry() : QRect();
     QRect window(0, 0, state.WindowsState == 1 ? state.Width : 745,
                  state.WindowsState == 1 ? state.Height : 468);
-    window.setSize(window.size().expandedTo(minimumSize()));
+    // A size stored on a larger monitor is held to this one's work area.
+    window.setSize(
+        window.size().expandedTo(minimumSize()).boundedTo(area.isEmpty() ? window.size() : area.size()));
     if (state.WindowsState == 1 && state.Left && state.Top)
         window.moveTopLeft(QPoint(*state.Left, *state.Top));
     else
@@ -213,8 +215,14 @@ void TDetailedDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     const QScreen* screen = ActiveScreen();
     if (!Expanded_ || !screen) return;
-    const QRect frame = frameGeometry();
-    const QRect fitted = PlaceInsideWorkArea(frame, screen->availableGeometry());
+    const QRect area = screen->availableGeometry();
+    QRect frame = frameGeometry();
+    const QSize borders = frame.size() - size();
+    if (frame.width() > area.width() || frame.height() > area.height()) {
+        resize(size().boundedTo(area.size() - borders));
+        frame = frameGeometry();
+    }
+    const QRect fitted = PlaceInsideWorkArea(frame, area);
     if (fitted != frame) move(fitted.topLeft());
 }
 

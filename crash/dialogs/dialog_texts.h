@@ -1,7 +1,7 @@
 #pragma once
 
 // Texts and fonts of the reporter's dialogs.
-//   crash/dialogs/dialog_texts.h: DialogText, DialogFont, FixedPitchFont.
+//   crash/dialogs/dialog_texts.h: DialogText, WithBreaksInLongWords, DialogFont, FixedPitchFont.
 
 #include "crash/report/text_table.h"
 
@@ -11,6 +11,10 @@
 // A text of the table as a widget shows it: CR LF and lone CR become line breaks.
 QString DialogText(const TDadeviTextTable& texts, TDadeviTextIndex index);
 QString DialogText(const std::string& text);
+
+// The text with an invisible place to break the line after every longestRun characters
+// without a space, so that a word wider than its window wraps instead of being cut.
+QString WithBreaksInLongWords(const QString& text, int longestRun);
 
 // "Tahoma" at 8 points, or "MS Sans Serif" where the system's character set is not the
 // Western one; bold and underlined variants for titles and links.

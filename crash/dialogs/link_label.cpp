@@ -4,6 +4,7 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 
 TLinkLabel::TLinkLabel(const QString& text, std::function<void()> clicked, QWidget* parent)
     : QLabel(text, parent), Clicked_(std::move(clicked)) {
@@ -28,4 +29,13 @@ void TLinkLabel::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QLabel::keyPressEvent(event);
+}
+
+// The keyboard reaches the link with Tab: a dotted frame shows that it has it.
+void TLinkLabel::paintEvent(QPaintEvent* event) {
+    QLabel::paintEvent(event);
+    if (!hasFocus()) return;
+    QPainter painter(this);
+    painter.setPen(QPen(palette().color(QPalette::WindowText), 1, Qt::DotLine));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }

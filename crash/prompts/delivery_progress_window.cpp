@@ -3,6 +3,7 @@
 #include "crash/dialogs/progress_window.h"
 #include "crash/dispatch/failure_codes.h"
 #include "crash/prompts/report_message_box.h"
+#include "crash/report/text_table.h"
 
 #include <string>
 #include <vector>
@@ -46,8 +47,10 @@ public:
         std::vector<std::string> failures = std::move(Failures_);
         Failures_.clear();
         if (cancelled) return;
+        // A sentence for the user; the method's own words (an SMTP transcript) behind Details.
+        const std::string sentence(DadeviText(Options_.Texts, txSendingFailed));
         for (const std::string& text : failures)
-            Gui_->Run([&] { RunMessageBox("Error.", text); });
+            Gui_->Run([&] { RunMessageBox("Error.", sentence, QMessageBox::Critical, text); });
     }
     bool IsOpen() const override { return Window_ && Window_->Shown(); }
 

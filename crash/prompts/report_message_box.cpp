@@ -22,10 +22,32 @@ bool showBox(TGuiThreadCalls& gui, const std::string& caption, const std::string
     return shown;
 }
 
+// A box grows with its text: a message longer than a screen shows its beginning, and the
+// whole of it, scrolling, behind the details button; a long word wraps.
+void fitTextToTheScreen(QMessageBox& box) {
+    constexpr qsizetype kShownCharacters = 1000;
+    constexpr int kShownLines = 20;
+    // The box wraps a wider word only at a width that may exceed a small screen; a path
+    // shorter than this stays whole.
+    constexpr int kLongestWord = 100;
+    const QString text = box.text();
+    qsizetype end = std::min(text.size(), kShownCharacters);
+    for (qsizetype at = 0, lines = 0; (at = text.indexOf(QLatin1Char('\n'), at)) >= 0 && at < end; ++at)
+        if (++lines == kShownLines) end = at;
+    const QString shown = WithBreaksInLongWords(text.left(end), kLongestWord) +
+                          (end < text.size() ? QStringLiteral("\u2026") : QString());
+    if (shown == text) return;
+    box.setText(shown);
+    box.setDetailedText(text);
+}
+
 } // namespace
 
-void RunMessageBox(const std::string& caption, const std::string& message, QMessageBox::Icon icon) {
+void RunMessageBox(const std::string& caption, const std::string& message, QMessageBox::Icon icon,
+                   const std::string& details) {
     QMessageBox box(icon, QString::fromStdString(caption), DialogText(message), QMessageBox::Ok);
+    fitTextToTheScreen(box);
+    if (!details.empty()) box.setDetailedText(DialogText(details));
     box.setWindowModality(Qt::ApplicationModal);
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
     // The last resort of a dialog that did not show: painted again until the display has it.
@@ -43,6 +65,10 @@ bool ShowExceptionMessageBox(TGuiThreadCalls& gui, const std::string& message,
                              const TDadeviModuleOptions& options) {
     return showBox(gui, std::string(DadeviText(options.Texts, txErrorOccurred)), message,
                    QMessageBox::Critical);
+}
+
+bool ShowReportNotice(TGuiThreadCalls& gui, const std::string& caption, const std::string& message) {
+    return showBox(gui, caption, message, QMessageBox::Warning);
 }
 
 bool ShowDeliveryResultBox(TGuiThreadCalls& gui, bool sent, const TDadeviModuleOptions& options) {

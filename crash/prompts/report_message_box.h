@@ -2,7 +2,8 @@
 
 // The plain message boxes of the reporter: the exception's box (dialog kind 1, and the
 // fallback of the other dialogs) and the result box of a delivery.
-//   crash/prompts/report_message_box.h: ShowExceptionMessageBox, ShowDeliveryResultBox, RunMessageBox.
+//   crash/prompts/report_message_box.h: ShowExceptionMessageBox, ShowDeliveryResultBox,
+//   ShowReportNotice, RunMessageBox.
 
 #include "crash/gui/gui_thread.h"
 #include "crash/options/module_options.h"
@@ -21,6 +22,11 @@ bool ShowExceptionMessageBox(TGuiThreadCalls& gui, const std::string& message,
 // the caption "Information." (text 0). False when no box could be shown.
 bool ShowDeliveryResultBox(TGuiThreadCalls& gui, bool sent, const TDadeviModuleOptions& options);
 
+// A notice about the report itself (where it could not be saved), with the warning icon.
+// False when no box could be shown.
+bool ShowReportNotice(TGuiThreadCalls& gui, const std::string& caption, const std::string& message);
+
 // The box itself; runs in the user-interface thread while the freeze watchdog holds still.
+// Details, when given, wait behind the box's details button.
 void RunMessageBox(const std::string& caption, const std::string& message,
-                   QMessageBox::Icon icon = QMessageBox::Critical);
+                   QMessageBox::Icon icon = QMessageBox::Critical, const std::string& details = {});

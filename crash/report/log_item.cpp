@@ -12,7 +12,7 @@ std::vector<std::string> splitLines(std::string_view text) {
             if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
             lines.emplace_back();
         } else {
-            lines.back() += static_cast<unsigned char>(c) < 32 ? ' ' : c;
+            lines.back() += static_cast<unsigned char>(c) < 32 || c == 127 ? ' ' : c;
         }
     }
     return lines;

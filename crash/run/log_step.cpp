@@ -3,9 +3,15 @@
 #include "crash/dispatch/failure_codes.h"
 #include "crash/dispatch/reporter_state.h"
 #include "crash/log/log_rules.h"
+#include "crash/prompts/report_message_box.h"
 #include "crash/report/report_items.h"
 #include "crash/run/report_inputs.h"
 #include "crash/run/run_options.h"
+#include "crash/threads/thread_state.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 
 namespace {
 
@@ -22,6 +28,42 @@ bool checkDuplicate(const std::string& logFileName, const std::string& reportId,
     const bool duplicate = CheckDuplicate(logFileName, reportId, count, texts, error);
     if (!error.empty()) RecordFailure(eeLogError, address, FailedActionMessage("Log", error));
     return duplicate;
+}
+
+// Where a report goes when its log cannot be written: the user's state folder, which is his
+// own whatever the program's folder allows.
+std::string fallbackLogFileName(const std::string& logFileName) {
+    const char* state = std::getenv("XDG_STATE_HOME");
+    const char* home = std::getenv("HOME");
+    std::filesystem::path folder = state && *state == '/' ? std::filesystem::path(state)
+                                   : home && *home        ? std::filesystem::path(home) / ".local/state"
+                                                          : std::filesystem::path();
+    if (folder.empty()) return {};
+    folder /= "DadeviLog";
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all, ignored);
+    const std::string name = std::filesystem::path(logFileName).filename().string();
+    return (folder / (name.empty() ? std::string("DadeviLog.log") : name)).string();
+}
+
+// The log could not be written: the report is kept in the fallback folder when it can be,
+// and the user learns where it is, or that it is nowhere.
+void keepReportElsewhere(TReportRunContext& run, const std::string& error) {
+    const std::string fallback = fallbackLogFileName(run.LogFileName);
+    std::string fallbackError;
+    const bool kept =
+        !fallback.empty() && fallback != run.LogFileName &&
+        SaveReportToLog(fallback, run.Record.ReportText, run.Options->LogMaxReports, fallbackError);
+    const std::string notice =
+        "The error report could not be saved in " + run.LogFileName + " (" + error + ").\n" +
+        (kept ? "It was saved in " + fallback + " instead."
+              : "It could not be saved anywhere else either" +
+                    (fallbackError.empty() ? std::string(".") : " (" + fallbackError + ")."));
+    const bool windowed = run.Run.Request.OutputMode == omWindowed && HasWidgetApplication();
+    if (!windowed ||
+        !ShowReportNotice(run.Gui, std::string(DadeviText(run.Options->Texts, txErrorCaption)), notice))
+        std::fprintf(stderr, "%s\n", notice.c_str());
 }
 
 } // namespace
@@ -51,6 +93,7 @@ void ApplyVersionRule(TReportRunContext& run) {
 void SaveReportStep(TReportRunContext& run) {
     const bool duplicate = Reporter().DuplicateRun;
     bool execute = DeliverActionNotify(run.Events, atSavingLog);
+    std::string lastError;
     for (int tries = 1;; ++tries) {
         if (execute && !duplicate) {
             std::string error, wholeLog;
@@ -61,11 +104,13 @@ void SaveReportStep(TReportRunContext& run) {
                 if (sendWholeLog) run.TextToSend = std::move(wholeLog);
             } else {
                 RecordFailure(eeLogError, run.Run.Request.Address, FailedActionMessage("Log", error));
+                lastError = error.empty() ? std::string("unknown error") : error;
                 execute = false;
             }
         }
         if (execute || tries == kMaxSaveTries || !DeliverErrorNotify(run.Events, atSavedLog)) break;
         execute = true;
     }
+    if (!lastError.empty() && !reportSaved) keepReportElsewhere(run, lastError);
     DeliverActionNotify(run.Events, atSavedLog);
 }

@@ -2,6 +2,7 @@
 
 #include "crash/delivery/report_delivery.h"
 #include "crash/dispatch/reporter_state.h"
+#include "crash/gui/clipboard_keeper.h"
 #include "crash/gui/gui_thread.h"
 #include "crash/log/delivery_files.h"
 #include "crash/log/screenshot.h"
@@ -45,6 +46,7 @@ void copyToClipboard(TGuiThreadCalls& gui, const std::string& text) {
     const QString copy = QString::fromStdString(text);
     gui.Run([&] {
         if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(copy);
+        KeepClipboardText(copy);
     });
 }
 
@@ -125,6 +127,7 @@ void CopyReportToClipboard(TReportRunContext& run) {
     const QString text = QString::fromStdString(run.Record.ReportText);
     run.Gui.Run([&] {
         if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(text);
+        KeepClipboardText(text);
     });
 }
 

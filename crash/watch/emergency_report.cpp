@@ -62,7 +62,7 @@ public:
     // A value on one line: control characters become spaces.
     void AddLine(const char* text) {
         for (; *text != '\0'; ++text) {
-            const char c = static_cast<unsigned char>(*text) < 32 ? ' ' : *text;
+            const char c = static_cast<unsigned char>(*text) < 32 || *text == 127 ? ' ' : *text;
             Add(&c, 1);
         }
     }

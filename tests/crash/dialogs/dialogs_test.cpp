@@ -9,6 +9,7 @@
 #include "crash/report/bug_report.h"
 #include "crash/report/report_items.h"
 #include "crash/run/dialog_step.h"
+#include "crash/run/log_step.h"
 #include "crash/run/termination.h"
 #include "temporary_home.h"
 
@@ -16,6 +17,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -314,6 +316,51 @@ TEST_F(DialogsTest, AnInvalidAddressKeepsTheDialogOpenAndAValidOneIsStoredAndRep
     EXPECT_EQ(Shown->Seen, std::vector<std::string>{"DL_MS_DIALOG"});
 }
 
+TEST_F(DialogsTest, AnAddressMailCannotCarryIsRefusedAndOneAtTheLimitsIsTaken) {
+    Options->MailMode = 3;
+    const std::string local64(64, 'm');
+    const std::string domain = "." + std::string(63, 'd');
+    std::string atTotalLimit = local64 + "@f";
+    while (atTotalLimit.size() + domain.size() <= 254)
+        atTotalLimit += domain;
+    atTotalLimit += "." + std::string(254 - atTotalLimit.size() - 1, 'p');
+    ASSERT_EQ(atTotalLimit.size(), 254u);
+    struct Case {
+        std::string Address;
+        bool Taken;
+    };
+    for (const Case& c :
+         {Case{std::string(5000, 'a') + "@farmacia.pt", false}, Case{"maria silva@farmacia.pt", false},
+          Case{"joão@farmácia.pt", false}, Case{"maria\t@farmacia.pt", false},
+          Case{"maria\x7f@farmacia.pt", false}, Case{local64 + "m@farmacia.pt", false},
+          Case{atTotalLimit + "p", false}, Case{local64 + "@farmacia.pt", true}, Case{atTotalLimit, true},
+          Case{"maria+tabelas@farmacia.pt", true}}) {
+        Reporter().UserEmail.clear();
+        showDialogs({[&](QWidget& dialog) {
+                         child<QLineEdit>(dialog, "EmailEdit").setText(QString::fromStdString(c.Address));
+                         click(dialog, "SendButton");
+                     },
+                     [&](QWidget& next) {
+                         if (auto* box = qobject_cast<QMessageBox*>(&next))
+                             box->button(QMessageBox::Ok)->click();
+                     },
+                     [&](QWidget& dialog) {
+                         child<QLineEdit>(dialog, "EmailEdit").clear();
+                         click(dialog, "SendButton");
+                     }});
+        const std::string shown = c.Address.substr(0, 40) + "... (" + std::to_string(c.Address.size()) + ")";
+        if (c.Taken) {
+            EXPECT_EQ(Shown->Seen, std::vector<std::string>{"DL_MS_DIALOG"}) << shown;
+            EXPECT_EQ(Reporter().UserEmail, c.Address) << shown;
+        } else {
+            EXPECT_EQ(Shown->Seen,
+                      (std::vector<std::string>{"DL_MS_DIALOG", "Invalid email.", "DL_MS_DIALOG"}))
+                << shown;
+            EXPECT_TRUE(Reporter().UserEmail.empty()) << shown;
+        }
+    }
+}
+
 TEST_F(DialogsTest, TheReproduceTextBecomesTheRequestGroup) {
     Options->LogFlags |= 1u << lfAskReproduceSteps;
     showDialogs({[&](QWidget& dialog) {
@@ -480,6 +527,166 @@ TEST_F(DialogsTest, ATextSetToEmptyStaysEmptyAndCrLfBreaksTheLine) {
     EXPECT_EQ(apology, "");
     EXPECT_EQ(message, "Primeira linha\nSegunda linha");
     EXPECT_EQ(close, "&Fechar");
+}
+
+// A key as the window system delivers it: to the widget that has the keyboard.
+void pressKey(QWidget& dialog, Qt::Key key) {
+    QWidget* target = dialog.focusWidget() ? dialog.focusWidget() : &dialog;
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, key == Qt::Key_Return ? "\r" : "");
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, key == Qt::Key_Return ? "\r" : "");
+    QApplication::sendEvent(target, &press);
+    QApplication::sendEvent(target, &release);
+}
+
+TEST_F(DialogsTest, ReturnPressesTheDefaultButtonAndTheLinkIsReachedWithTabAndShowsItsFocus) {
+    struct Case {
+        unsigned MailMode;
+        const char* DefaultButton;
+        bool SendChosen;
+    };
+    for (const Case c : {Case{0, "CloseButton", false}, Case{3, "SendButton", true}}) {
+        Options->MailMode = c.MailMode;
+        std::string focusAtStart;
+        showDialogs({[&](QWidget& dialog) {
+            focusAtStart = dialog.focusWidget() ? dialog.focusWidget()->objectName().toStdString() : "";
+            pressKey(dialog, Qt::Key_Return);
+        }});
+        EXPECT_EQ(focusAtStart, c.DefaultButton);
+        EXPECT_EQ(Shown->Seen, std::vector<std::string>{"DL_MS_DIALOG"}) << "no detailed dialog";
+        EXPECT_EQ(Reporter().UserChoseSend, c.SendChosen) << c.DefaultButton;
+    }
+
+    Options->MailMode = 0;
+    QImage unfocused, focused;
+    std::string focusAfterTab;
+    showDialogs({[&](QWidget& dialog) {
+                     QWidget& link = child(dialog, "DetailsLink");
+                     unfocused = link.grab().toImage();
+                     for (int tab = 0; tab < 4 && !link.hasFocus(); ++tab)
+                         pressKey(dialog, Qt::Key_Tab);
+                     focusAfterTab = dialog.focusWidget()->objectName().toStdString();
+                     focused = link.grab().toImage();
+                     pressKey(dialog, Qt::Key_Return);
+                 },
+                 [&](QWidget& detailed) { click(detailed, "OkButton"); }});
+    EXPECT_EQ(focusAfterTab, "DetailsLink");
+    EXPECT_NE(unfocused, focused) << "the link shows that it has the keyboard";
+    EXPECT_EQ(Shown->Seen, (std::vector<std::string>{"DL_MS_DIALOG", "DL_DIALOG"}));
+}
+
+TEST_F(DialogsTest, AStoredSizeLargerThanTheScreenIsHeldToItAndNotSavedBackOversized) {
+    for (const int width : {1900, 99999}) {
+        LoadDialogWindowState();
+        {
+            QSettings file(DialogStateFileName(), QSettings::IniFormat);
+            file.setValue("Coordinates/Width", width);
+            file.setValue("Coordinates/Height", width);
+            file.setValue("Coordinates/Left", 10);
+            file.setValue("Coordinates/Top", 10);
+        }
+        Options->DialogKind = 3;
+        Options->DialogFlags |= 1u << 4;
+        QRect placed, area;
+        showDialogs({[&](QWidget& dialog) {
+            placed = dialog.frameGeometry();
+            area = dialog.screen()->availableGeometry();
+            click(dialog, "OkButton");
+        }});
+        EXPECT_TRUE(area.contains(placed)) << width << ": " << placed.x() << "," << placed.y() << " "
+                                           << placed.width() << "x" << placed.height();
+        const TDialogWindowState saved = LoadDialogWindowState();
+        EXPECT_LE(saved.Width, area.width()) << width;
+        EXPECT_LE(saved.Height, area.height()) << width;
+    }
+}
+
+TEST_F(DialogsTest, AHugeMessageKeepsEveryDialogOnTheScreenAndOneLongWordWraps) {
+    const std::string words = [] {
+        std::string text;
+        while (text.size() < 100000)
+            text += "palavra ";
+        return text;
+    }();
+    const std::string oneWord(100000, 'x');
+    for (const std::string& message : {words, oneWord}) {
+        Reporter().LastExceptionMessage = message;
+        for (const unsigned kind : {1u, 2u}) {
+            Options->DialogKind = kind;
+            QRect shown, area;
+            int needed = 0, room = 0;
+            std::string details;
+            showDialogs({[&](QWidget& dialog) {
+                shown = dialog.frameGeometry();
+                area = dialog.screen()->availableGeometry();
+                if (kind == 2) {
+                    // The widest line the message needs against the room its view gives it.
+                    QWidget& text = child(dialog, "ExceptionMessage");
+                    if (auto* label = qobject_cast<QLabel*>(&text))
+                        needed = label->minimumSizeHint().width(), room = label->width();
+                    else if (auto* view = qobject_cast<QPlainTextEdit*>(&text))
+                        needed = int(view->document()->size().width()), room = view->viewport()->width();
+                    click(dialog, "CloseButton");
+                } else {
+                    auto& box = static_cast<QMessageBox&>(dialog);
+                    details = box.detailedText().toStdString();
+                    box.button(QMessageBox::Ok)->click();
+                }
+            }});
+            const std::string what =
+                (message == words ? "words, kind " : "one word, kind ") + std::to_string(kind);
+            EXPECT_TRUE(area.contains(shown))
+                << what << ": " << shown.x() << "," << shown.y() << " " << shown.width() << "x"
+                << shown.height() << " in " << area.width() << "x" << area.height() << " " << Failures;
+            EXPECT_LE(needed, room) << what << ": nothing cut at the right edge";
+            if (kind == 1) {
+                EXPECT_EQ(details, message) << what << ": the whole of it behind Details";
+            }
+        }
+    }
+}
+
+TEST_F(DialogsTest, ADeleteCharacterIsShownAndLoggedAsASpaceLikeTheOtherControlCharacters) {
+    Reporter().LastExceptionMessage = "Tabela\x7f"
+                                      "apagada\x01!";
+    std::string message;
+    showDialogs({[&](QWidget& dialog) {
+        message = child<QLabel>(dialog, "ExceptionMessage").text().toStdString();
+        click(dialog, "CloseButton");
+    }});
+    EXPECT_EQ(message, "Tabela apagada !");
+
+    TDadeviReportInput input;
+    input.Exception.ClassName = "EDialogTest";
+    input.Exception.Message = "Tabela\x7f"
+                              "apagada\x01!";
+    const std::string logged = BuildBugReport(input).Text;
+    EXPECT_EQ(logged.find('\x7f'), std::string::npos);
+    EXPECT_NE(logged.find("Tabela apagada !"), std::string::npos);
+}
+
+TEST_F(DialogsTest, AReportTheLogFolderCannotTakeIsKeptInTheStateFolderAndTheUserIsTold) {
+    const std::filesystem::path home = std::getenv("HOME");
+    const std::filesystem::path inTheWay = home / "not-a-folder";
+    { std::ofstream(inTheWay) << "a file where the log's folder should be"; }
+    const std::filesystem::path state = home / "state";
+    setenv("XDG_STATE_HOME", state.c_str(), 1);
+    Context.LogFileName = (inTheWay / "tabelas_DadeviLog.log").string();
+    Options->LogEnabled = true;
+    Shown = std::make_unique<Answers>(std::vector<TAnswer>{});
+    testing::internal::CaptureStderr();
+    SaveReportStep(Context);
+    Failures = testing::internal::GetCapturedStderr();
+    unsetenv("XDG_STATE_HOME");
+    std::filesystem::remove(inTheWay);
+
+    const std::filesystem::path kept = state / "DadeviLog" / "tabelas_DadeviLog.log";
+    ASSERT_EQ(Shown->Seen.size(), 1u) << Failures;
+    EXPECT_NE(Shown->Seen[0].find(Context.LogFileName), std::string::npos) << Shown->Seen[0];
+    EXPECT_NE(Shown->Seen[0].find(kept.string()), std::string::npos) << Shown->Seen[0];
+    std::ifstream file(kept, std::ios::binary);
+    const std::string logged((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_NE(logged.find("SalvaTabela"), std::string::npos) << "the report itself is kept";
+    EXPECT_NE(Failures.find("eeLogError"), std::string::npos) << "still recorded";
 }
 
 TEST_F(DialogsTest, TheProgressWindowShowsItsStatusAndPositionAndTheCloseBoxCancels) {

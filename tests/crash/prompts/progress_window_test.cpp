@@ -64,7 +64,8 @@ TEST(ProgressWindow, ShowsStatusAndProgressAndTheErrorBoxOfAFailure) {
             stage = 2;
         }
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            seenBox = box->windowTitle().toStdString() + "|" + box->text().toStdString();
+            seenBox = box->windowTitle().toStdString() + "|" + box->text().toStdString() + "|" +
+                      box->detailedText().toStdString();
             boxOverWindow = progressWindow() != nullptr;
             box->accept();
         }
@@ -76,7 +77,7 @@ TEST(ProgressWindow, ShowsStatusAndProgressAndTheErrorBoxOfAFailure) {
     delivering.join();
     EXPECT_EQ(seenStatus, "Message 1/1: Connecting with server...");
     EXPECT_EQ(seenPosition, 40);
-    EXPECT_EQ(seenBox, "Error.|[SMTP] Socket timeout.");
+    EXPECT_EQ(seenBox, "Error.|Sorry, sending the message didn't work.|[SMTP] Socket timeout.");
     EXPECT_FALSE(boxOverWindow) << "the box comes once the window (its bar perhaps at 100 %) has gone";
     QApplication::processEvents();
     EXPECT_EQ(progressWindow(), nullptr) << "closed when the delivery ends";
