@@ -5,8 +5,9 @@
 #include "app/main_window.h"
 #include "base/configuration.h"
 #include "data/data_module.h"
-#include "editors/dosage/db_grid.h"
-#include "editors/dosage/table_editors.h"
+#include "editors/dosage/pattern/db_grid.h"
+#include "editors/dosage/pattern/table_editors.h"
+#include "editors/registry/editor_registry.h"
 #include "tests/app/message_boxes.h"
 #include "tests/app/test_folders.h"
 #include "tests/app/window_start.h"
@@ -31,7 +32,7 @@ protected:
         writeFile(driveC() + "/quelvora/SaltaTab.db", "");
         dataModule.DataModuleCreate();
         window = std::make_unique<TFormTabelas>();
-        editors = std::make_unique<TableEditors>(*window);
+        editors = std::make_unique<TableEditors>(*window, editorRegistry());
         ASSERT_TRUE(startWindow(*window));
     }
     void TearDown() override {
