@@ -142,7 +142,8 @@ void TraceOtherThreads(TReportRunContext& run) {
         if (info.ThreadId == 0 || info.ThreadId == run.Run.ThreadId || IsReporterThread(info.ThreadId) ||
             !selectedForTracing(*run.Options, info))
             continue;
-        if (TraceOtherThread(Reporter().Modules, info.ThreadId, info.StackBase, filter, run.Stack))
+        // From the thread's own program counter: a stale return address is no top of its stack.
+        if (TraceOtherThread(Reporter().Modules, info.ThreadId, info.StackBase, filter, run.Stack, true))
             run.ThreadTitles.push_back(describeThread(info));
     }
 }
