@@ -7,9 +7,12 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QHeaderView>
+#include <QStyle>
 #include <QTextEdit>
 #include <QTreeWidget>
+#include <algorithm>
 
 namespace {
 
@@ -84,6 +87,35 @@ QTreeWidgetItem* rowItem(const std::vector<std::string>& cells) {
     return new QTreeWidgetItem(texts);
 }
 
+// Widens every column that would cut a cell of a row (a 64-bit address, a module's name);
+// the thread titles span the row and do not count. Wider stored widths stay.
+void fitColumnsToRows(QTreeWidget& view) {
+    const QFontMetrics metrics(view.font());
+    const int iconWidth = view.style()->pixelMetric(QStyle::PM_SmallIconSize) + 4;
+    const int padding = 2 * view.style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 12;
+    std::vector<int> widest(static_cast<std::size_t>(view.columnCount()), 0);
+    const auto measure = [&](const QTreeWidgetItem& item) {
+        for (int c = 0; c < view.columnCount(); ++c) {
+            const int width =
+                metrics.horizontalAdvance(item.text(c)) + (item.icon(c).isNull() ? 0 : iconWidth);
+            widest[static_cast<std::size_t>(c)] = std::max(widest[static_cast<std::size_t>(c)], width);
+        }
+    };
+    for (int i = 0; i < view.topLevelItemCount(); ++i) {
+        const QTreeWidgetItem& top = *view.topLevelItem(i);
+        if (!top.isFirstColumnSpanned()) measure(top);
+        for (int j = 0; j < top.childCount(); ++j)
+            measure(*top.child(j));
+    }
+    // Rows of a group sit one indentation to the right.
+    widest[0] += view.indentation();
+    for (int c = 0; c < view.columnCount(); ++c) {
+        const int needed = widest[static_cast<std::size_t>(c)] + padding;
+        if (widest[static_cast<std::size_t>(c)] > 0 && view.header()->sectionSize(c) < needed)
+            view.header()->resizeSection(c, needed);
+    }
+}
+
 // A thread's or a leak's title without its leading "*" or "+", and without an empty
 // "Class=" part.
 QString groupTitle(std::string title, const TDadeviReportSettings& settings) {
@@ -154,6 +186,7 @@ QTreeWidget* CallStackPage(const TReportReader& report, std::span<const int> wid
             view->addTopLevelItem(row);
     }
     view->expandAll();
+    fitColumnsToRows(*view);
     // The rows fold in and out by a click on the picture of their title.
     QObject::connect(view, &QTreeWidget::itemExpanded,
                      [](QTreeWidgetItem* item) { item->setIcon(0, DialogPicture(TDialogPicture::Minus)); });

@@ -9,8 +9,8 @@
 
 namespace {
 
-bool shown(const TDadeviStackEntry& entry, const TDadeviReportSettings& settings) {
-    switch (entry.Kind) {
+bool shown(TDadeviStackEntryKind kind, const TDadeviReportSettings& settings) {
+    switch (kind) {
     case ekLine:
         return true;
     case ekProcedure:
@@ -20,6 +20,17 @@ bool shown(const TDadeviStackEntry& entry, const TDadeviReportSettings& settings
     default:
         return false;
     }
+}
+
+TDadeviStackEntryKind kindOf(const TDadeviInlineCaller& caller) {
+    return caller.Line > 0             ? ekLine
+           : !caller.Unit.empty()      ? ekUnit
+           : !caller.Procedure.empty() ? ekProcedure
+                                       : ekModule;
+}
+
+std::string lineCell(int line, int offset) {
+    return line != 0 ? std::to_string(line) + "[" + std::to_string(offset) + "]" : std::string();
 }
 
 // Entries of one thread (or one leak) follow one another in the list.
@@ -75,12 +86,17 @@ std::string CallStackTable(const TDadeviStackList& stack, pid_t exceptionThread,
             table.AddTitle(entry.Leak ? leakTitle(entry, settings)
                                       : threadTitle(entry, exceptionThread, threads, settings));
         previous = &entry;
-        if (!shown(entry, settings)) continue;
-        std::string line;
-        if (entry.Line != 0) line = std::to_string(entry.Line) + "[" + std::to_string(entry.LineOffset) + "]";
-        table.AddRow({FormatAddress(entry.Address),
-                      entry.Module ? FileNameOf(entry.Module->FileName) : std::string(), entry.Unit,
-                      entry.ClassName, entry.Procedure, line});
+        // A hidden duplicate takes its inlined callers with it.
+        if (entry.Kind < ekProcedure) continue;
+        const std::string module = entry.Module ? FileNameOf(entry.Module->FileName) : std::string();
+        if (shown(entry.Kind, settings))
+            table.AddRow({FormatAddress(entry.Address), module, entry.Unit, entry.ClassName, entry.Procedure,
+                          lineCell(entry.Line, entry.LineOffset)});
+        // Every function the code was inlined into gets a row of its own, as a frame of its own.
+        for (const TDadeviInlineCaller& caller : entry.InlinedInto)
+            if (shown(kindOf(caller), settings))
+                table.AddRow({FormatAddress(entry.Address), module, caller.Unit, caller.ClassName,
+                              caller.Procedure, lineCell(caller.Line, caller.LineOffset)});
     }
     return table.Text(settings.Text(txCallStackTitle));
 }

@@ -16,7 +16,9 @@ struct TDadeviThreadDescription {
     pid_t ThreadId = 0;
     bool PriorityKnown = false;
     int Priority = 0;
-    std::string ClassName; // of its framework thread object; empty for a plain thread
+    // The class of its framework thread object (empty for a plain thread), then the name the
+    // system gives the thread in parentheses.
+    std::string ClassName;
     bool MainThread = false;
 };
 

@@ -1,6 +1,7 @@
 #include "crash/run/run_call_stacks.h"
 
 #include "crash/dispatch/exception_classes.h"
+#include "crash/dispatch/exception_object.h"
 #include "crash/dispatch/reporter_state.h"
 #include "crash/report/report_id.h"
 #include "crash/run/report_inputs.h"
@@ -11,9 +12,12 @@
 #include <QThread>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <memory>
 #include <sys/resource.h>
+#include <typeinfo>
 #include <unistd.h>
 
 namespace {
@@ -34,6 +38,25 @@ bool captureRaisingThread(const TReportRun& run, TDadeviRawTrace& trace) {
            CaptureRawTrace(trace, request.Address, request.StackPointer, run.StackEnd, run.ThreadId);
 }
 
+// The name the thread gave itself (pthread_setname_np), as the system shows it; empty when
+// the thread has gone.
+std::string threadName(pid_t threadId) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/self/task/%d/comm", static_cast<int>(threadId));
+    const int file = open(path, O_RDONLY | O_CLOEXEC);
+    if (file < 0) return {};
+    char name[32];
+    const ssize_t length = read(file, name, sizeof name);
+    close(file);
+    std::string text(name, length > 0 ? static_cast<std::size_t>(length) : 0);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\0'))
+        text.pop_back();
+    // Any byte may be in a name; the table's bars and line ends may not.
+    for (char& c : text)
+        if (c == '|' || static_cast<unsigned char>(c) < 32) c = '?';
+    return text;
+}
+
 TDadeviThreadDescription describeThread(const TDadeviThreadInfo& info) {
     TDadeviThreadDescription title;
     title.ThreadId = info.ThreadId;
@@ -42,8 +65,15 @@ TDadeviThreadDescription describeThread(const TDadeviThreadInfo& info) {
     const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(info.ThreadId));
     title.PriorityKnown = errno == 0;
     title.Priority = nice;
-    if (info.FrameworkThread && !title.MainThread)
-        title.ClassName = info.FrameworkThread->metaObject()->className();
+    // The dynamic class: a subclass without its own meta-object would otherwise be "QThread".
+    if (info.FrameworkThread && !title.MainThread) {
+        title.ClassName = ClassNameOf(typeid(*info.FrameworkThread));
+        const std::string anonymous = "(anonymous namespace)::";
+        for (std::size_t at; (at = title.ClassName.find(anonymous)) != std::string::npos;)
+            title.ClassName.erase(at, anonymous.size());
+    }
+    if (const std::string name = threadName(info.ThreadId); !name.empty())
+        title.ClassName += (title.ClassName.empty() ? "(" : " (") + name + ")";
     return title;
 }
 
@@ -112,7 +142,8 @@ void TraceOtherThreads(TReportRunContext& run) {
         if (info.ThreadId == 0 || info.ThreadId == run.Run.ThreadId || IsReporterThread(info.ThreadId) ||
             !selectedForTracing(*run.Options, info))
             continue;
-        if (TraceOtherThread(Reporter().Modules, info.ThreadId, info.StackBase, filter, run.Stack))
+        // From the thread's own program counter: a stale return address is no top of its stack.
+        if (TraceOtherThread(Reporter().Modules, info.ThreadId, info.StackBase, filter, run.Stack, true))
             run.ThreadTitles.push_back(describeThread(info));
     }
 }

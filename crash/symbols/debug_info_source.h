@@ -3,6 +3,8 @@
 // One source of debug information of a module, behind one small interface, so that the
 // resolver asks them in order without knowing which one answers.
 
+#include "crash/symbols/stack_entry.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -15,6 +17,8 @@ struct TDebugAnswer {
     bool Split = false;
     int Line = 0;
     int LineOffset = 0;
+    // The functions the code was inlined into, innermost first (Unit may carry folders).
+    std::vector<TDadeviInlineCaller> Callers;
 };
 
 class TDebugInfoSource {

@@ -90,20 +90,53 @@ public:
         if (answer.Unit.empty())
             if (const char* name = dwarf_diename(&unitDie)) answer.Unit = name;
 
+        // The function at each nesting level that holds the address, innermost first: an
+        // inlined call sits one level below the function it was inlined into.
+        std::vector<const TRange*> chain;
         for (auto level = index.Levels.rbegin(); level != index.Levels.rend(); ++level) {
             const TRange* function = FindContaining(*level, fileAddress, BeginOf, SizeOf);
-            if (function == nullptr) continue;
-            const TFunctionName& name = NameOf(index, function->Die);
+            if (function != nullptr)
+                chain.push_back(function);
+            else if (!chain.empty())
+                break;
+        }
+        if (!chain.empty()) {
+            const TFunctionName& name = NameOf(index, chain.front()->Die);
             answer.ClassName = name.ClassName;
             answer.Procedure = name.Procedure;
-            if (answer.Line > 0 && name.FirstLine > 0 && answer.Line >= name.FirstLine)
-                answer.LineOffset = answer.Line - name.FirstLine;
-            break;
+            answer.LineOffset = OffsetOf(answer.Line, name);
+        }
+        // Each inlined level was called from the line its DIE names, in the level above it.
+        for (std::size_t i = 1; i < chain.size(); ++i) {
+            Dwarf_Die inlined;
+            if (dwarf_offdie(Dwarf_, chain[i - 1]->Die, &inlined) == nullptr ||
+                dwarf_tag(&inlined) != DW_TAG_inlined_subroutine)
+                break;
+            TDadeviInlineCaller caller;
+            Dwarf_Attribute attribute;
+            Dwarf_Word value = 0;
+            if (dwarf_formudata(dwarf_attr(&inlined, DW_AT_call_line, &attribute), &value) == 0)
+                caller.Line = static_cast<int>(value);
+            Dwarf_Files* files = nullptr;
+            std::size_t fileCount = 0;
+            if (dwarf_formudata(dwarf_attr(&inlined, DW_AT_call_file, &attribute), &value) == 0 &&
+                dwarf_getsrcfiles(&unitDie, &files, &fileCount) == 0 && value < fileCount)
+                if (const char* file = dwarf_filesrc(files, value, nullptr, nullptr)) caller.Unit = file;
+            if (caller.Unit.empty()) caller.Unit = answer.Unit;
+            const TFunctionName& name = NameOf(index, chain[i]->Die);
+            caller.ClassName = name.ClassName;
+            caller.Procedure = name.Procedure;
+            caller.LineOffset = OffsetOf(caller.Line, name);
+            answer.Callers.push_back(std::move(caller));
         }
         return !answer.Unit.empty() || !answer.Procedure.empty();
     }
 
 private:
+    static int OffsetOf(int line, const TFunctionName& name) {
+        return line > 0 && name.FirstLine > 0 && line >= name.FirstLine ? line - name.FirstLine : 0;
+    }
+
     TUnitIndex& IndexOf(Dwarf_Die& unitDie) const {
         std::unique_ptr<TUnitIndex>& slot = Indexes_[dwarf_dieoffset(&unitDie)];
         if (!slot) {

@@ -32,6 +32,17 @@ TElfFile::TElfFile(const std::string& path) {
     }
 }
 
+TElfFile::TElfFile(const void* image, std::size_t size) {
+    static const bool versionSet = elf_version(EV_CURRENT) != EV_NONE;
+    if (!versionSet || image == nullptr) return;
+    // Only read: libelf takes the image as it is, in the machine's own byte order.
+    Elf_ = elf_memory(static_cast<char*>(const_cast<void*>(image)), size);
+    if (Elf_ != nullptr && elf_kind(Elf_) != ELF_K_ELF) {
+        elf_end(Elf_);
+        Elf_ = nullptr;
+    }
+}
+
 TElfFile::~TElfFile() {
     if (Elf_ != nullptr) elf_end(Elf_);
     if (Fd_ >= 0) close(Fd_);

@@ -10,6 +10,8 @@
 class TElfFile {
 public:
     explicit TElfFile(const std::string& path);
+    // An image already in memory (the vDSO); it must stay mapped while the file is open.
+    TElfFile(const void* image, std::size_t size);
     ~TElfFile();
     TElfFile(const TElfFile&) = delete;
     TElfFile& operator=(const TElfFile&) = delete;

@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <link.h>
+#include <sys/auxv.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -142,6 +144,26 @@ std::string VersionOf(const std::string& path) {
     return so == std::string::npos ? std::string() : name.substr(so + 4);
 }
 
+// The vDSO has no file: its symbols are read from its image in memory, which the kernel
+// maps whole, section headers included.
+void LoadVdsoSymbols(TDadeviModuleInfo& module, const TLoadedObject& object) {
+    const auto image = static_cast<std::uintptr_t>(getauxval(AT_SYSINFO_EHDR));
+    if (image == 0 || image != module.Handle) return;
+    const auto* header = reinterpret_cast<const ElfW(Ehdr)*>(image);
+    if (std::memcmp(header->e_ident, ELFMAG, SELFMAG) != 0) return;
+    std::size_t size = header->e_shoff + std::size_t(header->e_shnum) * header->e_shentsize;
+    for (const TDadeviAddressRange& range : object.Ranges)
+        size = std::max<std::size_t>(size, range.End - image);
+    module.FileSize = size;
+    const TElfFile file(reinterpret_cast<const void*>(image), size);
+    module.BuildId = file.BuildId();
+    if (const std::string soname = file.Soname(); !soname.empty()) module.FileDescription = soname;
+    std::vector<TDadeviFunctionInfo> functions;
+    for (const TElfFile::TSymbol& symbol : file.FunctionSymbols(SHT_DYNSYM, true))
+        functions.push_back({symbol.Address + object.Bias, symbol.Size, symbol.Name});
+    module.Functions.Assign(std::move(functions));
+}
+
 std::shared_ptr<TDadeviModuleInfo> LoadModule(const TLoadedObject& object) {
     auto module = std::make_shared<TDadeviModuleInfo>();
     module->LoadBias = object.Bias;
@@ -156,6 +178,7 @@ std::shared_ptr<TDadeviModuleInfo> LoadModule(const TLoadedObject& object) {
         module->ModuleType = mtVirtual; // the vdso has no file
         module->FileName = object.Name;
         module->FileDescription = object.Name;
+        LoadVdsoSymbols(*module, object);
         return module;
     } else {
         module->ModuleType = mtLibrary;

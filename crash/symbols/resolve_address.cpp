@@ -24,6 +24,7 @@ void ResolveAddress(TDadeviModulesList& modules, TDadeviStackEntry& entry) {
     entry.Procedure.clear();
     entry.Line = 0;
     entry.LineOffset = 0;
+    entry.InlinedInto.clear();
     entry.Module = modules.FindByAddress(entry.Address);
     if (!entry.Module) return;
     const TDadeviModuleInfo& module = *entry.Module;
@@ -45,6 +46,12 @@ void ResolveAddress(TDadeviModulesList& modules, TDadeviStackEntry& entry) {
         }
         entry.Line = answer.Line;
         entry.LineOffset = answer.LineOffset;
+        for (TDadeviInlineCaller& caller : answer.Callers) {
+            caller.Unit = FileNameOnly(caller.Unit);
+            caller.ClassName = Cut(std::move(caller.ClassName));
+            caller.Procedure = Cut(std::move(caller.Procedure));
+            entry.InlinedInto.push_back(std::move(caller));
+        }
         entry.Kind = entry.Line > 0             ? ekLine
                      : !entry.Unit.empty()      ? ekUnit
                      : !entry.Procedure.empty() ? ekProcedure

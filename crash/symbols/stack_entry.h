@@ -1,7 +1,8 @@
 #pragma once
 
 // One line of a call stack as the report shows it, and the list of them.
-//   crash/symbols/stack_entry.h: TDadeviStackEntry, TDadeviStackList, TDadeviStackEntryKind.
+//   crash/symbols/stack_entry.h: TDadeviStackEntry, TDadeviInlineCaller, TDadeviStackList,
+//   TDadeviStackEntryKind.
 
 #include <cstdint>
 #include <memory>
@@ -30,6 +31,16 @@ constexpr TDadeviStackKinds DadeviKindBit(TDadeviStackEntryKind kind) {
 // Texts of an entry are cut to this many characters.
 constexpr std::size_t kDadeviNameWidth = 64;
 
+// A function that the code at an entry's address was inlined into: the report shows it as a
+// row of its own under the entry, with the line of the inlined call.
+struct TDadeviInlineCaller {
+    std::string Unit; // source file of the call, no folder
+    std::string ClassName;
+    std::string Procedure;
+    int Line = 0; // the line of the call, 0 when unknown
+    int LineOffset = 0;
+};
+
 struct TDadeviStackEntry {
     TDadeviStackEntryKind Kind = ekNothing;
     // The module holding Address; empty when the address lies in no module.
@@ -50,6 +61,9 @@ struct TDadeviStackEntry {
     std::string Procedure;
     int Line = 0;       // 0 when unknown
     int LineOffset = 0; // lines between the procedure's first line and Line
+    // The functions the code at Address was inlined into, innermost first; the fields above
+    // name the innermost inlined function itself.
+    std::vector<TDadeviInlineCaller> InlinedInto;
 };
 
 using TDadeviStackList = std::vector<TDadeviStackEntry>;

@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -258,7 +259,7 @@ TEST_F(DialogsTest, TheFourthRunOffersTheRestartBoxAndTickingItRequestsARestart)
 
 TEST_F(DialogsTest, TheLinkOpensTheDetailedDialogExpandedForTheSameReport) {
     bool expanded = false;
-    std::string pages, firstStackRow, caption;
+    std::string pages, firstStackRow, caption, cutCells;
     showDialogs({[&](QWidget& dialog) { clickLabel(child(dialog, "DetailsLink")); },
                  [&](QWidget& dialog) {
                      caption = dialog.windowTitle().toStdString();
@@ -267,6 +268,14 @@ TEST_F(DialogsTest, TheLinkOpensTheDetailedDialogExpandedForTheSameReport) {
                      for (int i = 0; i < tabs.count(); ++i)
                          pages += tabs.tabText(i).toStdString() + ",";
                      auto& stack = child<QTreeWidget>(dialog, "CallStackList");
+                     // No address or module name is cut, whatever narrower widths were stored.
+                     const QFontMetrics metrics(stack.font());
+                     for (int i = 0; i < stack.topLevelItemCount(); ++i)
+                         for (int j = 0; j < stack.topLevelItem(i)->childCount(); ++j)
+                             for (int c : {0, 1})
+                                 if (metrics.horizontalAdvance(stack.topLevelItem(i)->child(j)->text(c)) >
+                                     stack.header()->sectionSize(c))
+                                     cutCells += stack.topLevelItem(i)->child(j)->text(c).toStdString() + " ";
                      if (stack.topLevelItemCount() > 0 && stack.topLevelItem(0)->childCount() > 1)
                          firstStackRow = stack.topLevelItem(0)->text(0).toStdString() + "|" +
                                          stack.topLevelItem(0)->child(1)->text(4).toStdString();
@@ -278,6 +287,7 @@ TEST_F(DialogsTest, TheLinkOpensTheDetailedDialogExpandedForTheSameReport) {
     EXPECT_EQ(pages, "General,Call Stack,Modules,Processes,Assembler,CPU,");
     EXPECT_EQ(firstStackRow, "Running Thread: ID=4242; Priority=0; [Main]|BotSalvarClick")
         << "no \"*\", no empty class";
+    EXPECT_EQ(cutCells, "");
 }
 
 TEST_F(DialogsTest, AnInvalidAddressKeepsTheDialogOpenAndAValidOneIsStoredAndReported) {

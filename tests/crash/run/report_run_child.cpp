@@ -8,6 +8,9 @@
 //                                milliseconds once (UNBLOCKED), then ends its event loop
 //   report_run_child worker      a plain thread counts while the main thread reports one
 //                                exception; WORKER-RUNS when it still counts afterwards
+//   report_run_child named-threads  a thread object of a QThread subclass without a meta-object
+//                                of its own and a plain thread, each named by the system, run
+//                                while the main thread reports one exception
 //   report_run_child thread-box  a worker thread reports an exception while the main thread
 //                                runs its event loop; the boxes shown are answered (DIALOG)
 //   EVENT class, message, thread, main (the exception event), END (the program's end)
@@ -19,6 +22,7 @@
 
 #include <QApplication>
 #include <QMetaObject>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
 #include <atomic>
@@ -26,6 +30,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <pthread.h>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -122,6 +127,42 @@ int worker() {
     return 0;
 }
 
+// Its meta-object is QThread's: only its dynamic type names it.
+class TPumpThread : public QThread {
+public:
+    std::atomic<bool> Started{false};
+    std::atomic<bool> Stop{false};
+
+protected:
+    void run() override {
+        pthread_setname_np(pthread_self(), "pump|thread");
+        Started = true;
+        while (!Stop)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+};
+
+int namedThreads(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    TPumpThread pump;
+    pump.start();
+    std::atomic<bool> plainNamed{false}, stop{false};
+    std::thread plain([&] {
+        pthread_setname_np(pthread_self(), "plain-counter");
+        plainNamed = true;
+        while (!stop)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    });
+    while (!pump.Started || !plainNamed)
+        std::this_thread::yield();
+    ReportOneException(1);
+    pump.Stop = true;
+    stop = true;
+    pump.wait();
+    plain.join();
+    return 0;
+}
+
 int threadBox(int argc, char** argv) {
     QApplication application(argc, argv);
     MessageBoxAnswerer answerer;
@@ -153,11 +194,13 @@ int main(int argc, char** argv) {
         result = worker();
     else if (mode == "thread-box")
         result = threadBox(argc, argv);
+    else if (mode == "named-threads")
+        result = namedThreads(argc, argv);
     else if (mode == "freeze" && argc == 3)
         result = freeze(argc, argv, std::stoi(argv[2]));
     else
-        std::fprintf(
-            stderr, "usage: report_run_child reports N | restart ARG... | freeze MS | worker | thread-box\n");
+        std::fprintf(stderr, "usage: report_run_child reports N | restart ARG... | freeze MS | worker | "
+                             "thread-box | named-threads\n");
     if (result != 2) printLine("END");
     return result;
 }

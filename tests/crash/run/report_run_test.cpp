@@ -120,6 +120,17 @@ TEST_F(ReportRun, ThreadsHeldDuringTheRunRunOnAfterIt) {
         << "the worker's stack is traced too";
 }
 
+TEST_F(ReportRun, ThreadTitlesNameTheDynamicClassAndTheSystemsNameOfTheThread) {
+    const ChildResult result = run({"named-threads"});
+    EXPECT_EQ(result.ExitCode, 0) << result.Output;
+    const std::vector<std::string> reports = StoredReports(logFile_);
+    ASSERT_EQ(reports.size(), 1u);
+    // A bar in a name would split the table's row: it is shown as "?".
+    EXPECT_NE(reports[0].find("; Class=TPumpThread (pump?thread)"), std::string::npos) << reports[0];
+    EXPECT_NE(reports[0].find("; Class=(plain-counter)"), std::string::npos) << reports[0];
+    EXPECT_EQ(reports[0].find("Class=QThread"), std::string::npos) << reports[0];
+}
+
 TEST_F(ReportRun, MessageBoxOfAnotherThreadsExceptionShowsInTheInterfaceThread) {
     setOptions({"DialogKind=1"});
     const ChildResult result = run({"thread-box"});

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <gtest/gtest.h>
 #include <thread>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -99,6 +100,53 @@ TEST(TraceThread, TracesABlockedThreadAndLetsItGoOn) {
     EXPECT_TRUE(entry->RaisingThread);
     blocked.Release();
     EXPECT_EQ(blocked.Result, 'x'); // the interrupted read went on
+}
+
+std::atomic<bool> stopClock{false};
+
+__attribute__((noipa)) long NowNs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_nsec;
+}
+
+// Reads the clock until told to stop: most of its time is spent in the vDSO.
+__attribute__((noipa)) void ReadTheClockInALoop() {
+    while (!stopClock.load(std::memory_order_relaxed))
+        NowNs();
+}
+
+TEST(TraceThread, StartsAtTheThreadsOwnInstructionAndNamesTheVdsosFunctions) {
+    stopClock = false;
+    std::atomic<pid_t> tid{0};
+    std::thread reader([&] {
+        tid = gettid();
+        ReadTheClockInALoop();
+    });
+    while (tid.load() == 0)
+        std::this_thread::yield();
+    int inVdso = 0;
+    for (int attempt = 0; attempt < 200 && inVdso == 0; ++attempt) {
+        TDadeviStackList list;
+        ASSERT_TRUE(TraceOtherThread(Modules(), tid, 0, {}, list, true));
+        ASSERT_FALSE(list.empty());
+        const TDadeviStackEntry& top = list.front();
+        EXPECT_TRUE(top.FirstEntry);
+        // Wherever it was stopped, its own instruction is named, and the loop is just below.
+        EXPECT_GE(top.Kind, ekProcedure) << std::hex << top.Address;
+        const bool loopFound = FindProcedure(list, "ReadTheClockInALoop", tid) != nullptr ||
+                               FindProcedure(list, "NowNs", tid) != nullptr;
+        EXPECT_TRUE(loopFound);
+        if (top.Module && top.Module->ModuleType == mtVirtual) {
+            ++inVdso;
+            EXPECT_GT(top.Module->FileSize, 0u);
+            EXPECT_NE(top.Procedure.find("clock_gettime"), std::string::npos) << top.Procedure;
+            EXPECT_NE(FindProcedure(list, "NowNs", tid), nullptr) << "the caller of the vDSO's function";
+        }
+    }
+    stopClock = true;
+    reader.join();
+    EXPECT_GT(inVdso, 0) << "never stopped inside the vDSO";
 }
 
 TEST(TraceThread, TracesEveryThreadButTheExcluded) {
