@@ -71,6 +71,5 @@ void TDM::UIXGRAMAPostError(TableSet& DataSet, const TableSetError& E) {
 }
 
 void TDM::writeBack(TableSet& DataSet) {
-    DataSet.ApplyUpdates(-1);
-    DataSet.Refresh();
+    DataSet.WriteBack();
 }
