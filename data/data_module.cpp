@@ -74,8 +74,7 @@ void TDM::UIXGRAMAPostError(TableSet& DataSet, const TableSetError& E) {
 }
 
 void TDM::writeBack(TableSet& DataSet) {
-    DataSet.ApplyUpdates(-1);
-    DataSet.Refresh();
+    DataSet.WriteBack();
 }
 
 std::vector<TDM::NotStored> TDM::writePendingChanges() {

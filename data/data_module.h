@@ -84,7 +84,8 @@ public:
 
     // The write-back after every post and delete of the sets that have one
     // (`FormaFarAfterPost`, `FormaFarAfterDelete` and their siblings): apply all
-    // pending changes, then reload.
+    // pending changes, then reload; a change the database refuses comes back to the
+    // user to correct or drop (TableSet::WriteBack).
     void writeBack(TableSet& DataSet);
 };
 

@@ -306,7 +306,7 @@ void TableSet::insertRow(int position) {
     if (dataSource_) dataSource_->endInsert(current_);
 }
 
-void TableSet::failPost(const TableSetError& error) {
+void TableSet::failPost(const RefusedChange& error) {
     if (OnPostError) OnPostError(*this, error);
     throw error;
 }
@@ -316,7 +316,7 @@ void TableSet::Post() {
     for (int i = 0; i < FieldCount(); ++i) {
         if (!defs_[i].required || !buffer_[i].isNull()) continue;
         if (dataSource_) dataSource_->focusField(defs_[i].name);
-        failPost(TableSetError(QString("Field '%1' must have a value").arg(defs_[i].name)));
+        failPost(RefusedChange(QString("Field '%1' must have a value").arg(defs_[i].name), defs_[i].name));
     }
     const std::shared_ptr<Row>& row = rows_[current_];
     if (state_ == TableSetState::Insert)
@@ -527,6 +527,95 @@ void TableSet::Refresh() {
     CheckBrowseMode();
     if (!log_.empty()) throw TableSetError(name_ + ": Must apply updates before refreshing data");
     loadRows(current_);
+}
+
+void TableSet::WriteBack() {
+    // Taken out of the log as they fail, so that the others are still written and the
+    // rows can be read again.
+    struct Refused {
+        Change change;
+        int position;
+    };
+    std::vector<Refused> refused;
+    while (ApplyUpdates(-1) > 0) {
+        const std::size_t before = refused.size();
+        for (auto change = log_.begin(); change != log_.end();) {
+            if (change->error.isEmpty()) {
+                ++change;
+                continue;
+            }
+            const auto at = std::find(rows_.begin(), rows_.end(), change->row);
+            refused.push_back({*change, at == rows_.end() ? current_ : int(at - rows_.begin())});
+            change = log_.erase(change);
+        }
+        if (refused.size() == before) break; // a failure without a text: left pending, as before
+    }
+    Refresh();
+    if (refused.empty()) return;
+    // Normally the only one: every post and delete writes back at once.
+    const Refused& first = refused.front();
+    reopenRefused(first.change, first.position);
+    const QString field = refusedField(first.change.error);
+    if (dataSource_ && !field.isEmpty()) dataSource_->focusField(field);
+    throw RefusedChange(first.change.error, field);
+}
+
+QString TableSet::refusedField(const QString& error) const {
+    // The server names the column: 'Problematic key value is ("FORMAFARMA" = 'CREME')',
+    // 'validation error for column "TABEMB"."CODIGO"'.
+    static const QRegularExpression named(R"re(\("([^"]+)" =|column (?:"[^"]+"\.)?"([^"]+)")re");
+    const auto match = named.match(error);
+    QString field = match.captured(1).isEmpty() ? match.captured(2) : match.captured(1);
+    const bool known = std::any_of(defs_.begin(), defs_.end(), [&](const FieldDef& d) {
+        return d.name.compare(field, Qt::CaseInsensitive) == 0;
+    });
+    if (field.isEmpty() || !known) {
+        // Otherwise the first column the user changed.
+        field.clear();
+        if (state_ == TableSetState::Edit || state_ == TableSetState::Insert)
+            for (int i = 0; i < FieldCount() && field.isEmpty(); ++i)
+                if (!(buffer_[i] == rows_[current_]->values[i]) ||
+                    (state_ == TableSetState::Insert && !buffer_[i].isNull()))
+                    field = defs_[i].name;
+    }
+    return field;
+}
+
+int TableSet::findRow(const std::vector<Value>& original) const {
+    std::vector<int> columns;
+    if (DSP.UpdateMode == UpdateMode::KeyOnly)
+        for (int i = 0; i < FieldCount(); ++i)
+            if (defs_[i].key) columns.push_back(i);
+    if (columns.empty())
+        for (int i = 0; i < FieldCount(); ++i)
+            if (defs_[i].kind != FieldKind::Blob) columns.push_back(i);
+    for (int row = 0; row < RecordCount(); ++row)
+        if (std::all_of(columns.begin(), columns.end(),
+                        [&](int c) { return rows_[row]->values[c] == original[std::size_t(c)]; }))
+            return row;
+    return -1;
+}
+
+void TableSet::reopenRefused(const Change& change, int position) {
+    const Row& refused = *change.row;
+    const int found = change.kind == Change::Kind::Insert ? -1 : findRow(refused.original);
+    if (change.kind == Change::Kind::Delete) {
+        if (found >= 0) MoveTo(found);
+        return;
+    }
+    if (found < 0) {
+        // A new row, or a changed row that another station deleted: it comes back as
+        // a new row with what the user typed.
+        insertRow(std::clamp(position, 0, RecordCount()));
+        buffer_ = refused.values;
+    } else {
+        MoveTo(found);
+        Edit();
+        for (int i = 0; i < FieldCount(); ++i)
+            if (!(refused.values[i] == refused.original[i])) buffer_[i] = refused.values[i];
+    }
+    modified_ = true;
+    if (dataSource_) dataSource_->rowChanged(current_);
 }
 
 std::optional<TableSet::SearchKey> TableSet::searchKey(const std::vector<Value>& values, bool exact) {

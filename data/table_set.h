@@ -130,6 +130,12 @@ public:
     // The error text of each pending change that failed at its last write-back.
     QStringList PendingErrors() const;
     void Refresh();
+    // The write-back after a post or a delete: applies every pending change, then
+    // reads the rows again. A change the database refuses leaves the log and comes
+    // back as the user left it: a new row inserting again, a changed row in edit on
+    // the row as the database now holds it (a new row when that is gone), a deleted
+    // row shown again; the refusal is then thrown, naming its column when known.
+    void WriteBack();
 
     TField& FieldByName(const QString& name);
     TField* FindField(const QString& name);
@@ -157,7 +163,11 @@ private:
     void loadRows(int position);
     void defineFields(const std::vector<Column>& columns);
     void setField(int index, const Value& value);
-    void failPost(const TableSetError& error);
+    [[noreturn]] void failPost(const RefusedChange& error);
+    void reopenRefused(const Change& change, int position);
+    int findRow(const std::vector<Value>& original) const;
+    // The column a refusal concerns: the one the server names, or the first the user changed.
+    QString refusedField(const QString& error) const;
     void recordEdit(const std::shared_ptr<Row>& row);
     void recordDelete(const std::shared_ptr<Row>& row);
     Change* pendingChange(const Row* row);

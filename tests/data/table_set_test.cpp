@@ -411,7 +411,7 @@ TEST_F(TableSetTest, KeyOnlySetUpdatesByKeyWhateverAnotherProgramChanged) {
     EXPECT_EQ(row[0][1].toText(), "9.5");
 }
 
-TEST_F(TableSetTest, AllColumnsSetFailsWhenAnotherProgramChangedTheRowAndSendsItAgainLater) {
+TEST_F(TableSetTest, AllColumnsSetFailsWhenAnotherProgramChangedTheRowAndReadsItAgain) {
     TableSet& set = *dm.CorCap;
     set.Open();
     ASSERT_TRUE(set.FindKey({Value("azul")}));
@@ -420,59 +420,76 @@ TEST_F(TableSetTest, AllColumnsSetFailsWhenAnotherProgramChangedTheRowAndSendsIt
     set.FieldByName("COR").setAsString("azul claro");
     try {
         set.Post();
-        FAIL() << "the refresh after a failed write-back should fail";
-    } catch (const TableSetError& error) {
-        EXPECT_EQ(error.text(), "CorCap: Must apply updates before refreshing data");
+        FAIL() << "the write-back should be refused";
+    } catch (const RefusedChange& error) {
+        EXPECT_EQ(error.text(), "Record not found or changed by another user");
+        EXPECT_EQ(error.field(), "COR");
     }
-    EXPECT_EQ(set.PendingErrors(), QStringList{"Record not found or changed by another user"});
-    EXPECT_EQ(set.ChangeCount(), 1);
+    // Nothing is left to send again; the rows are read again and the user's version
+    // waits as a new row, to be saved or dropped.
+    EXPECT_EQ(set.ChangeCount(), 0);
+    EXPECT_EQ(set.State(), TableSetState::Insert);
+    EXPECT_EQ(set.FieldByName("COR").AsString(), "azul claro");
+    EXPECT_EQ(set.FieldByName("PRIORIDADE").AsString(), "2");
+    EXPECT_EQ(rowsOf(set, "PRIORIDADE").count("7"), 1);
     EXPECT_EQ(column("select COR from CORCAP where PRIORIDADE = 7"), QStringList{"azul"});
-
-    // The other program puts the row back; the next post sends the pending change too.
-    database.execute("update CORCAP set PRIORIDADE = 2 where COR = 'azul'");
-    set.MoveTo(0);
-    set.Edit();
-    set.FieldByName("PRIORIDADE").setAsInteger(10);
     set.Post();
     EXPECT_EQ(set.ChangeCount(), 0);
     EXPECT_EQ(column("select COR from CORCAP order by COR"),
-              (QStringList{"azul claro", "branca", "verde", "vermelha"}));
+              (QStringList{"azul", "azul claro", "branca", "verde", "vermelha"}));
 }
 
-TEST_F(TableSetTest, DeletingOneOfTwoIdenticalUnitsRollsBackAndKeepsTheChange) {
+TEST_F(TableSetTest, KeyOnlyChangeOfARowAnotherProgramDeletedComesBackAsANewRow) {
+    TableSet& set = *dm.Capsulas;
+    set.Open();
+    const Value volume = set.FieldByName("VOLUME").value();
+    database.execute("delete from CAPSULAS where VOLUME = ?", {volume});
+    set.Edit();
+    set.FieldByName("CAPSULA").setAsString("Tamanho 5");
+    EXPECT_THROW(set.Post(), RefusedChange);
+    EXPECT_EQ(set.State(), TableSetState::Insert);
+    EXPECT_EQ(set.FieldByName("CAPSULA").AsString(), "Tamanho 5");
+    // Cancelled, the row stays gone as the database holds it.
+    set.Cancel();
+    EXPECT_EQ(set.ChangeCount(), 0);
+    EXPECT_EQ(column("select count(*) from CAPSULAS where VOLUME = " + volume.toText()), QStringList{"0"});
+}
+
+TEST_F(TableSetTest, DeletingOneOfTwoIdenticalUnitsRollsBackAndShowsTheRowAgain) {
     database.execute("insert into UNIDADES values ('mg')");
     TableSet& set = *dm.Unidades;
     set.Open();
+    const int rows = set.RecordCount();
     ASSERT_TRUE(set.FindKey({Value("mg")}));
     try {
         set.Delete();
-        FAIL() << "the refresh should fail";
-    } catch (const TableSetError& error) {
-        EXPECT_TRUE(error.text().startsWith("Unidades: ")) << error.what();
+        FAIL() << "the delete should be refused";
+    } catch (const RefusedChange& error) {
+        EXPECT_EQ(error.text(), "Update affected more than 1 record.");
     }
-    EXPECT_EQ(set.PendingErrors(), QStringList{"Update affected more than 1 record."});
-    EXPECT_EQ(column("select count(*) from UNIDADES where UNIDADE = 'mg'"), QStringList{"2"});
-
-    // A cancel doesn't clear the pending change; a close does.
-    set.Edit();
-    set.Cancel();
-    EXPECT_EQ(set.ChangeCount(), 1);
-    set.Close();
     EXPECT_EQ(set.ChangeCount(), 0);
-    set.Open();
+    EXPECT_EQ(set.RecordCount(), rows);
+    EXPECT_EQ(set.FieldByName("UNIDADE").AsString(), "mg");
+    EXPECT_EQ(column("select count(*) from UNIDADES where UNIDADE = 'mg'"), QStringList{"2"});
     EXPECT_EQ(rowsOf(set, "UNIDADE").count("mg"), 2);
 }
 
-TEST_F(TableSetTest, RefusedStatementStaysPendingUntilItCanBeWritten) {
+TEST_F(TableSetTest, RefusedNewRowComesBackToBeCorrected) {
     TableSet& set = *dm.FormaFar;
     set.Open();
     set.Append();
     set.FieldByName("FORMAFARMA").setAsString("CREME"); // taken
-    EXPECT_THROW(set.Post(), TableSetError);
-    ASSERT_EQ(set.PendingErrors().size(), 1);
-    EXPECT_TRUE(set.PendingErrors()[0].contains("violation of PRIMARY or UNIQUE KEY constraint"));
-    // The row stays as posted; changing it and posting again sends it with the fix.
-    set.Edit();
+    try {
+        set.Post();
+        FAIL() << "the write-back should be refused";
+    } catch (const RefusedChange& error) {
+        EXPECT_TRUE(error.text().contains("violation of PRIMARY or UNIQUE KEY constraint")) << error.what();
+        EXPECT_EQ(error.field(), "FORMAFARMA");
+    }
+    EXPECT_EQ(set.ChangeCount(), 0);
+    EXPECT_EQ(set.State(), TableSetState::Insert);
+    EXPECT_TRUE(set.Modified());
+    // Corrected and posted again, it is written.
     set.FieldByName("FORMAFARMA").setAsString("CREME FACIAL");
     set.Post();
     EXPECT_EQ(set.ChangeCount(), 0);

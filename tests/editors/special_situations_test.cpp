@@ -186,6 +186,26 @@ TEST_F(SpecialSituations, MarkersAreStoredAsOneUpperCaseCharacter) {
     EXPECT_EQ(row[0][1].toText(), "N");
 }
 
+TEST_F(SpecialSituations, UpAndDownInAClosedMarkerListMoveTheRow) {
+    DM->CondEsp->First();
+    ASSERT_EQ(cell("EM_FALTA"), "S");
+    const QString substance = cell("SUBSTANCIA");
+    conditions->setFocus();
+    conditions->selectDataColumn(1);
+    press(conditions, Qt::Key_F2);
+    ASSERT_TRUE(cellEditorOpen(conditions));
+    press(conditions, Qt::Key_Down);
+    EXPECT_FALSE(cellEditorOpen(conditions));
+    EXPECT_EQ(DM->CondEsp->RecNo(), 1);
+    press(conditions, Qt::Key_Up);
+    EXPECT_EQ(DM->CondEsp->RecNo(), 0);
+    EXPECT_EQ(cell("EM_FALTA"), "S");
+    EXPECT_EQ(conditions->currentField(), "EM_FALTA");
+    const auto row = database.query("select EM_FALTA from CONDESP where SUBSTANCIA = ?", {Value(substance)});
+    ASSERT_EQ(row.size(), 1u);
+    EXPECT_EQ(row[0][0].toText(), "S");
+}
+
 TEST_F(SpecialSituations, SalvarFecharDropsANamelessRowWithoutAWord) {
     typeNewName("");
     MessageBoxAnswerer boxes;

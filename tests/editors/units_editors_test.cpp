@@ -175,11 +175,25 @@ TEST_F(UnitsEditors, OriginColumnLeftByAClickFollowsTheSameRule) {
     EXPECT_EQ(scalar("select UNIDORIG from CONVUNID"), "kg");
 }
 
-TEST_F(UnitsEditors, EnterOnTheLockedUnitsGridStoresTheUnitInLowerCaseAtOnce) {
+// Browsing a locked grid writes nothing, Enter included; unlocked, Enter in the units
+// grid stores the unit in lower case at once.
+TEST_F(UnitsEditors, EnterOnALockedGridWritesNothing) {
     database.execute("delete from UNIDADES");
     database.execute("insert into UNIDADES values ('ML')");
+    database.execute("delete from CONVUNID");
+    database.execute("insert into CONVUNID values ('Kg', 'G', 1000)");
+    click("BotConvUnid");
+    ASSERT_TRUE(grid("DBGrid13")->locked());
+    for (int i = 0; i < 4; ++i)
+        press(grid("DBGrid13"), Qt::Key_Return);
+    click("BitBtn32");
+    EXPECT_EQ(scalar("select UNIDORIG || '|' || UNIDDEST from CONVUNID"), "Kg|G");
+
     click("BotUnidades");
     ASSERT_TRUE(grid("DBGrid17")->locked());
+    press(grid("DBGrid17"), Qt::Key_Return);
+    EXPECT_EQ(scalar("select UNIDADE from UNIDADES"), "ML");
+    unlockWithPassword("QVT507318");
     press(grid("DBGrid17"), Qt::Key_Return);
     EXPECT_EQ(scalar("select UNIDADE from UNIDADES"), "ml");
     EXPECT_EQ(grid("DBGrid17")->dataSet()->State(), TableSetState::Edit);

@@ -2,6 +2,8 @@
 
 #include "app/exception_handler.h"
 #include "app/main_window.h"
+#include "base/errors.h"
+#include "base/message_box.h"
 #include "data/data_module.h"
 #include "data/database_error.h"
 
@@ -79,6 +81,11 @@ QMenu* TableEditors::popupMenu(const QString& name) const {
 void TableEditors::reportFailure() {
     try {
         throw;
+    } catch (const RefusedChange& error) {
+        // The user's to correct or drop: a message, never a report.
+        if (shownRefusal_.isEmpty() || error.text() != shownRefusal_) mostraMensagem(error.text());
+    } catch (const ConversionError& error) {
+        mostraMensagem(QString::fromStdString(error.what()));
     } catch (const TableSetError& error) {
         if (shownRefusal_.isEmpty() || error.text() != shownRefusal_) tratarExcecao();
     } catch (...) {

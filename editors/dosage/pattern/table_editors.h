@@ -52,8 +52,9 @@ public:
     void startEditing(const EditorInstance& editor);
     void runExitSteps(const EditorInstance& editor, const EditorInstance::Exit& exit);
 
-    // Shows an error of the exception being handled, unless it is a refusal its set
-    // has just shown in a box of its own.
+    // Shows an error of the exception being handled: a refused change or value in a
+    // message box (unless its set has just shown it in a box of its own), anything
+    // else through the program's exception handling.
     void reportFailure() override;
     // Runs a handler of the editors; what it throws goes to reportFailure.
     template <typename Step> void guard(Step&& step) {
