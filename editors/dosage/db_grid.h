@@ -34,7 +34,8 @@ struct EnterStep {
 
 // A grid bound to a table set's data source. Leaving a row posts it (or drops an
 // untouched new row); Insert adds a row before the current one and Down on the last
-// row one at the end, Ctrl+Delete deletes one after asking; Enter follows the grid's
+// row one at the end, Ctrl+Delete deletes one after asking; a row the grid added and
+// nobody typed in goes when the keyboard leaves the grid. Enter follows the grid's
 // Enter steps. A locked grid is read-only. A post refused for an empty field selects
 // that field's column. Errors of its steps go to its failure reporter.
 class DBGrid : public QTableView {
@@ -115,4 +116,7 @@ private:
     bool locked_ = false;
     bool rowHeightSet_ = false;
     bool following_ = false;
+    // The row being inserted is the grid's own (Insert, Down on the last row), not one a
+    // navigator or an editor added for the boxes beside it.
+    bool addedRow_ = false;
 };
