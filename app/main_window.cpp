@@ -130,6 +130,9 @@ void TFormTabelas::FormActivate() {
 }
 
 void TFormTabelas::closeEvent(QCloseEvent* event) {
+    bool closes = true;
+    protegido([&] { closes = !GravaPendentes || GravaPendentes(); });
+    if (!closes) return event->ignore();
     protegido([this] { FormClose(); });
     event->accept();
 }

@@ -24,6 +24,9 @@ public:
     // Rebuilds the per-milligram conversion table from the per-gram one; the
     // conversion editors provide it, and closing the window runs it in gram mode.
     std::function<void()> CarregaTabelaUIxGR;
+    // Stores what the editors still hold unstored before the window closes; false when
+    // something could not be stored and the user chose to keep the program open.
+    std::function<bool()> GravaPendentes;
 
     // The button that Escape presses, when it is enabled.
     void setCancelButton(QPushButton* button) { cancelButton_ = button; }

@@ -2,10 +2,12 @@
 
 #include "app/exception_handler.h"
 #include "app/main_window.h"
+#include "base/message_box.h"
 #include "data/data_module.h"
 #include "editor_screens.h"
 #include "editors/substances/conversion_editors.h"
 
+#include <QApplication>
 #include <QMenu>
 #include <QPushButton>
 #include <QTimer>
@@ -36,9 +38,11 @@ TableEditors::TableEditors(TFormTabelas& window) : QObject(&window), window_(win
         });
     }
     window.CarregaTabelaUIxGR = CarregaTabelaUIxGR;
+    window.GravaPendentes = [this] { return storePendingChanges(); };
 }
 
 TableEditors::~TableEditors() {
+    window_.GravaPendentes = nullptr;
     for (auto& [set, shows] : refusalBoxes_)
         set->OnPostError = shows;
 }
@@ -98,6 +102,12 @@ QFrame* TableEditors::showPanel(const EditorInstance& editor) {
 void TableEditors::startEditing(const EditorInstance& editor) {
     QFrame* shown = panel(editor.panel);
     TableSet& set = *DM->tableSet(editor.tableSet);
+    // A set an editor left open is read again, so that the editor shows what the
+    // database holds now; a change of the user's still pending in it stays.
+    if (set.Active() && !set.Modified() && set.ChangeCount() == 0) {
+        set.Cancel();
+        set.Refresh();
+    }
     set.Open();
     if (set.RecordCount() > 0) {
         set.Edit();
@@ -126,6 +136,11 @@ void TableEditors::runExitSteps(const EditorInstance& editor, const EditorInstan
             set.Close();
             if (step == ExitStep::SaveAndClose) leave();
             break;
+        case ExitStep::StoreAndClose:
+            set.CheckBrowseMode();
+            set.Close();
+            leave();
+            break;
         case ExitStep::LeaveOpen:
             leave();
             break;
@@ -142,4 +157,37 @@ void TableEditors::runExitSteps(const EditorInstance& editor, const EditorInstan
             break;
         }
     }
+}
+
+namespace {
+
+const char* const unstoredQuestion =
+    "Fechar o programa assim mesmo? As alterações não gravadas serão perdidas.";
+
+} // namespace
+
+bool TableEditors::storePendingChanges() {
+    if (QWidget* typing = QApplication::focusWidget()) typing->clearFocus(); // its text goes into the row
+    std::set<TableSet*> sets;
+    for (const EditorInstance& editor : editorInstances())
+        sets.insert(DM->tableSet(editor.tableSet));
+    QStringList reasons;
+    for (TableSet* set : sets) {
+        if (!set->Active()) continue;
+        QString refusal;
+        try {
+            set->CheckBrowseMode(); // a changed row is posted and written back; an untouched new one goes
+            if (set->ChangeCount() > 0 && set->ApplyUpdates() == 0) set->Refresh();
+        } catch (const TableSetError& error) {
+            refusal = error.text();
+        } catch (...) {
+            reportFailure();
+        }
+        if (!set->Modified() && set->ChangeCount() == 0) continue;
+        // The database's own reasons rather than the refresh that they stopped.
+        const QStringList pending = set->PendingErrors();
+        reasons << (pending.isEmpty() ? refusal : pending.join('\r'));
+    }
+    if (reasons.isEmpty()) return true;
+    return confirmaAviso("Não foi possível gravar:\r" + reasons.join('\r') + "\r" + unstoredQuestion);
 }

@@ -47,6 +47,10 @@ public:
     QFrame* showPanel(const EditorInstance& editor);
     void startEditing(const EditorInstance& editor);
     void runExitSteps(const EditorInstance& editor, const EditorInstance::Exit& exit);
+    // Before the program ends: what is being typed goes into its row, and every changed
+    // row of the editors' sets is stored. True when nothing is left unstored, or when the
+    // user, told what could not be stored, chooses to close all the same.
+    bool storePendingChanges();
 
     // Shows an error of the exception being handled, unless it is a refusal its set
     // has just shown in a box of its own.
