@@ -261,21 +261,27 @@ TEST_F(TableSetTest, FindNearestLandsWhereTheServerPlacesTheNameAndFindKeyAsItsE
 }
 
 // Names change case as the server's UPPER and LOWER change them, for every character of
-// the code page (the five bytes it leaves unassigned the server refuses).
+// the code page (not the five bytes it leaves unassigned). The server fails on "ƒ", whose
+// capital the code page lacks; the program leaves it as it is.
 TEST_F(TableSetTest, NamesChangeCaseAsTheServerChangesThem) {
-    QString all;
-    for (int byte = 1; byte < 256; ++byte)
-        if (!QList<int>{0x81, 0x8D, 0x8F, 0x90, 0x9D}.contains(byte)) all += fromCp1252(QByteArray(1, char(byte)));
-    const auto server =
-        database.query("select upper(cast(? as varchar(255) character set win1252)), "
-                       "lower(cast(? as varchar(255) character set win1252)) from rdb$database",
-                       {Value(all), Value(all)});
-    const QString upper = server[0][0].toText(), lower = server[0][1].toText();
-    ASSERT_EQ(upper.size(), all.size());
-    for (qsizetype i = 0; i < all.size(); ++i) {
-        EXPECT_EQ(upperCaseName(all.mid(i, 1)), upper.mid(i, 1)) << "0x" << std::hex << cp1252Byte(all[i]);
-        EXPECT_EQ(lowerCaseName(all.mid(i, 1)), lower.mid(i, 1)) << "0x" << std::hex << cp1252Byte(all[i]);
+    QList<int> refused;
+    for (int byte = 1; byte < 256; ++byte) {
+        if (QList<int>{0x81, 0x8D, 0x8F, 0x90, 0x9D}.contains(byte)) continue;
+        const QString character = fromCp1252(QByteArray(1, char(byte)));
+        std::vector<std::vector<Value>> server;
+        try {
+            server = database.query("select upper(cast(? as varchar(1) character set win1252)), "
+                                    "lower(cast(? as varchar(1) character set win1252)) from rdb$database",
+                                    {Value(character), Value(character)});
+        } catch (const std::exception&) {
+            refused << byte;
+            continue;
+        }
+        EXPECT_EQ(upperCaseName(character), server[0][0].toText()) << "0x" << std::hex << byte;
+        EXPECT_EQ(lowerCaseName(character), server[0][1].toText()) << "0x" << std::hex << byte;
     }
+    EXPECT_EQ(refused, QList<int>{0x83});
+    EXPECT_EQ(upperCaseName(QString::fromUtf8("ƒ")), QString::fromUtf8("ƒ"));
 }
 
 // A list ordered by the names' upper-case form is searched in that order, case aside:
