@@ -74,7 +74,8 @@ public:
 
     // Writes back the changes that open sets still hold (the server was away at their
     // post). Returns the sets whose changes are not in the database, and why; after a
-    // lost connection the rest are not tried.
+    // lost connection the rest are not tried. A refused change comes back to its row,
+    // as after any write-back.
     struct NotStored {
         QString table;
         QString why; // the database's text

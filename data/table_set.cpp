@@ -1,5 +1,6 @@
 #include "table_set.h"
 
+#include "base/ascii_case.h"
 #include "base/errors.h"
 #include "data_source.h"
 #include "database_error.h"
@@ -149,17 +150,30 @@ QString TableSet::TableName() const {
     return match.hasMatch() ? match.captured(1) : table_;
 }
 
-QStringList TableSet::SearchOrder() const {
+std::vector<TableSet::OrderItem> TableSet::orderItems() const {
     static const QRegularExpression orderBy(R"(\border\s+by\s+(.+)$)",
                                             QRegularExpression::CaseInsensitiveOption |
                                                 QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression upperOf(R"(^upper\s*\(\s*(\w+)\s*\))",
+                                            QRegularExpression::CaseInsensitiveOption);
     const auto match = orderBy.match(SQLDS.CommandText.trimmed());
-    QStringList columns;
-    if (!match.hasMatch()) return columns;
+    std::vector<OrderItem> items;
+    if (!match.hasMatch()) return items;
     for (const QString& item : match.captured(1).split(',')) {
+        if (const auto upper = upperOf.match(item.trimmed()); upper.hasMatch()) {
+            items.push_back({upper.captured(1), true});
+            continue;
+        }
         const QString name = item.trimmed().section(QRegularExpression(R"(\s+)"), 0, 0);
-        if (!name.isEmpty()) columns << name;
+        if (!name.isEmpty()) items.push_back({name});
     }
+    return items;
+}
+
+QStringList TableSet::SearchOrder() const {
+    QStringList columns;
+    for (const OrderItem& item : orderItems())
+        columns << item.column;
     return columns;
 }
 
@@ -621,27 +635,34 @@ void TableSet::reopenRefused(const Change& change, int position) {
 std::optional<TableSet::SearchKey> TableSet::searchKey(const std::vector<Value>& values, bool exact) {
     checkActive();
     CheckBrowseMode();
-    const QStringList order = SearchOrder();
-    if (order.isEmpty()) throw TableSetError(name_ + ": the statement has no search order");
+    const std::vector<OrderItem> order = orderItems();
+    if (order.empty()) throw TableSetError(name_ + ": the statement has no search order");
     SearchKey key;
-    for (qsizetype i = 0; i < order.size() && key.columns.size() < values.size(); ++i) {
+    for (std::size_t i = 0; i < order.size() && key.columns.size() < values.size(); ++i) {
         const auto def = std::find_if(defs_.begin(), defs_.end(), [&](const FieldDef& d) {
-            return d.name.compare(order[i], Qt::CaseInsensitive) == 0;
+            return d.name.compare(order[i].column, Qt::CaseInsensitive) == 0;
         });
-        if (def == defs_.end()) throw TableSetError(QString("%1: Field '%2' not found").arg(name_, order[i]));
+        if (def == defs_.end())
+            throw TableSetError(QString("%1: Field '%2' not found").arg(name_, order[i].column));
         const int column = static_cast<int>(def - defs_.begin());
         const Value& given = values[key.values.size()];
         const Value held = toFieldValue(column, given);
         if (exact && def->kind == FieldKind::Text && held.toText() != given.toText()) return std::nullopt;
         key.columns.push_back(column);
         key.values.push_back(held);
+        key.upperCase.push_back(order[i].upperCase && def->kind == FieldKind::Text);
     }
     return key;
 }
 
 int TableSet::compareKey(const Row& row, const SearchKey& key) const {
-    for (std::size_t i = 0; i < key.columns.size(); ++i)
-        if (const int order = compareValues(row.values[key.columns[i]], key.values[i])) return order;
+    for (std::size_t i = 0; i < key.columns.size(); ++i) {
+        const Value& held = row.values[key.columns[i]];
+        const int order = key.upperCase[i] && !held.isNull() && !key.values[i].isNull()
+                              ? compareNames(held.toText(), key.values[i].toText())
+                              : compareValues(held, key.values[i]);
+        if (order) return order;
+    }
     return 0;
 }
 
@@ -663,7 +684,7 @@ void TableSet::FindNearest(const std::vector<Value>& values) {
     for (int i = 0; i < RecordCount(); ++i) {
         if (compareKey(*rows_[i], key) < 0) continue;
         if (found >= 0) {
-            SearchKey best{key.columns, {}};
+            SearchKey best{key.columns, {}, key.upperCase};
             for (int column : key.columns)
                 best.values.push_back(rows_[found]->values[column]);
             if (compareKey(*rows_[i], best) >= 0) continue;

@@ -142,7 +142,8 @@ public:
     int FieldCount() const { return static_cast<int>(fields_.size()); }
     TField& Fields(int index) { return *fields_[index]; }
     const std::vector<FieldDef>& FieldDefs() const { return defs_; }
-    // The columns of the ORDER BY clause, which finding works on.
+    // The columns of the ORDER BY clause, which finding works on. A column ordered by
+    // its upper-case form ("upper(COMPONENTE)") is compared as the server compares those.
     QStringList SearchOrder() const;
 
     bool FindKey(const std::vector<Value>& values);
@@ -172,9 +173,15 @@ private:
     void recordDelete(const std::shared_ptr<Row>& row);
     Change* pendingChange(const Row* row);
     Value toFieldValue(int index, const Value& value) const;
+    struct OrderItem {
+        QString column;
+        bool upperCase = false;
+    };
+    std::vector<OrderItem> orderItems() const;
     struct SearchKey {
         std::vector<int> columns;
         std::vector<Value> values;
+        std::vector<bool> upperCase;
     };
     // Empty when `exact` and a value can't be held by its column (a text longer than
     // it): no row can equal such a value, so cutting it would find the wrong one.

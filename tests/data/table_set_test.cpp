@@ -6,6 +6,8 @@
 #include "data/statement.h"
 #include "data/write_back.h"
 
+#include "base/ascii_case.h"
+#include "base/cp1252.h"
 #include "base/errors.h"
 #include "tests/app/message_boxes.h"
 #include "tests/support/tcp_relay.h"
@@ -254,6 +256,64 @@ TEST_F(TableSetTest, FindNearestLandsWhereTheServerPlacesTheNameAndFindKeyAsItsE
             EXPECT_EQ(set.FieldByName("COMPONENTE").AsString(), first[0][0].toText());
         const auto equal =
             database.query("select count(*) from COMPONEN where COMPONENTE = ?", {Value(probe)});
+        EXPECT_EQ(set.FindKey({Value(probe)}), equal[0][0].toText() != "0");
+    }
+}
+
+// Names change case as the server's UPPER and LOWER change them, for every character of
+// the code page (not the five bytes it leaves unassigned). The server fails on "ƒ", whose
+// capital the code page lacks; the program leaves it as it is.
+TEST_F(TableSetTest, NamesChangeCaseAsTheServerChangesThem) {
+    QList<int> refused;
+    for (int byte = 1; byte < 256; ++byte) {
+        if (QList<int>{0x81, 0x8D, 0x8F, 0x90, 0x9D}.contains(byte)) continue;
+        const QString character = fromCp1252(QByteArray(1, char(byte)));
+        std::vector<std::vector<Value>> server;
+        try {
+            server = database.query("select upper(cast(? as varchar(1) character set win1252)), "
+                                    "lower(cast(? as varchar(1) character set win1252)) from rdb$database",
+                                    {Value(character), Value(character)});
+        } catch (const std::exception&) {
+            refused << byte;
+            continue;
+        }
+        EXPECT_EQ(upperCaseName(character), server[0][0].toText()) << "0x" << std::hex << byte;
+        EXPECT_EQ(lowerCaseName(character), server[0][1].toText()) << "0x" << std::hex << byte;
+    }
+    EXPECT_EQ(refused, QList<int>{0x83});
+    EXPECT_EQ(upperCaseName(QString::fromUtf8("ƒ")), QString::fromUtf8("ƒ"));
+}
+
+// A list ordered by the names' upper-case form is searched in that order, case aside:
+// the row found is the first at or after the name where the server places it.
+TEST_F(TableSetTest, ListOrderedCaseAsideIsSearchedCaseAside) {
+    const QStringList names = {"Ácido", "acido", "Zinco", "ágar",    "Œnothera", "CAFEÍNA", "cafeína",
+                               "abc",   "ab",    "ACIDO", "LACTOSE", "Lactose",  "zz",      "Šafran"};
+    database.execute("delete from COMPONEN");
+    int code = 0;
+    for (const QString& name : names)
+        database.execute("insert into COMPONEN (CODIGO, COMPONENTE) values (?, ?)",
+                         {Value(QString::number(++code)), Value(name)});
+    TableSet& set = *dm.CompNomes;
+    set.SQLDS.CommandText = "Select CODIGO, COMPONENTE from COMPONEN order by upper(COMPONENTE), COMPONENTE";
+    set.Open();
+    EXPECT_EQ(set.SearchOrder(), (QStringList{"COMPONENTE", "COMPONENTE"}));
+    const QStringList probes = {"cafeína", "CAFEINA", "Cafeína", "lactose", "ACIDO", "ácido", "Á",  "a",
+                                "z",       "Z",       "œ",       "š",       "abc ",  "ab",    "zzz"};
+    const QString upperProbe = "upper(cast(? as varchar(70) character set win1252))";
+    for (const QString& probe : probes) {
+        SCOPED_TRACE(probe.toStdString());
+        const auto first = database.query(
+            "select first 1 COMPONENTE from COMPONEN where upper(COMPONENTE) >= " + upperProbe +
+                " order by upper(COMPONENTE), COMPONENTE",
+            {Value(probe)});
+        set.FindNearest({Value(probe)});
+        if (first.empty())
+            EXPECT_EQ(set.RecNo(), set.RecordCount() - 1) << "past the end: the last row";
+        else
+            EXPECT_EQ(set.FieldByName("COMPONENTE").AsString(), first[0][0].toText());
+        const auto equal = database.query(
+            "select count(*) from COMPONEN where upper(COMPONENTE) = " + upperProbe, {Value(probe)});
         EXPECT_EQ(set.FindKey({Value(probe)}), equal[0][0].toText() != "0");
     }
 }

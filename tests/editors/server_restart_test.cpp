@@ -7,6 +7,7 @@
 #include "data/data_module.h"
 #include "editors/dosage/pattern/db_grid.h"
 #include "editors/dosage/pattern/table_editors.h"
+#include "editors/registry/editor_registry.h"
 #include "tests/app/message_boxes.h"
 #include "tests/app/test_folders.h"
 #include "tests/app/window_start.h"
@@ -31,7 +32,7 @@ protected:
         writeFile(driveC() + "/quelvora/SaltaTab.db", "");
         dataModule.DataModuleCreate();
         window = std::make_unique<TFormTabelas>();
-        editors = std::make_unique<TableEditors>(*window);
+        editors = std::make_unique<TableEditors>(*window, editorRegistry());
         ASSERT_TRUE(startWindow(*window));
     }
     void TearDown() override {
@@ -139,13 +140,17 @@ TEST_F(ServerRestartEditors, WhileTheServerStaysAwayEachActionTellsOnceAndThePro
         EXPECT_FALSE(shown(panel)) << "no editor without its rows";
         EXPECT_TRUE(menuEnabled()) << button;
     }
-    {
-        MessageBoxAnswerer boxes;
-        window->close();
-        EXPECT_FALSE(window->isVisible());
-        ASSERT_EQ(boxes.texts.size(), 1) << "the change that could not be stored is named";
+    // Closing names the change that could not be stored, in the one question whether to
+    // close all the same: kept open, the change stays pending; closed, it is given up.
+    for (const auto answer : {QMessageBox::No, QMessageBox::Yes}) {
+        MessageBoxAnswerer boxes(answer);
+        EXPECT_EQ(window->close(), answer == QMessageBox::Yes);
+        EXPECT_EQ(window->isVisible(), answer == QMessageBox::No);
+        ASSERT_EQ(boxes.texts.size(), 1) << boxes.texts.join('|').toStdString();
         EXPECT_TRUE(boxes.texts[0].contains("CORCAP: " + servidorSemResposta(server.server())))
             << boxes.texts[0].toStdString();
+        EXPECT_TRUE(boxes.texts[0].contains("Fechar o programa assim mesmo?"));
+        EXPECT_EQ(DM->CorCap->ChangeCount(), 1);
     }
     server.start();
     EXPECT_EQ(colours(), (QStringList{"azul", "branca", "verde", "vermelha"}));

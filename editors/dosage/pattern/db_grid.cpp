@@ -243,6 +243,12 @@ void DBGrid::bind(DataSource* source, const std::vector<GridColumn>& columns) {
     connect(source, &DataSource::focusFieldRequested, this, &DBGrid::focusField);
     auto showIndicator = [this] { verticalHeader()->viewport()->update(); };
     connect(source, &DataSource::stateChanged, this, showIndicator);
+    auto forgetAddedRow = [this] {
+        if (dataSet()->State() != TableSetState::Insert) addedRow_ = false;
+    };
+    connect(source, &DataSource::stateChanged, this, forgetAddedRow);
+    connect(source, &QAbstractItemModel::rowsRemoved, this, forgetAddedRow);
+    connect(source, &QAbstractItemModel::modelReset, this, forgetAddedRow);
     connect(source, &DataSource::currentRowChanged, this, showIndicator);
     followCurrentRow(dataSet()->RecNo());
 }
@@ -418,11 +424,17 @@ void DBGrid::followCurrentRow(int row) {
 }
 
 void DBGrid::insertRow() {
-    guarded([this] { dataSet()->Insert(); });
+    guarded([this] {
+        dataSet()->Insert();
+        addedRow_ = true;
+    });
 }
 
 void DBGrid::appendRow() {
-    guarded([this] { dataSet()->Append(); });
+    guarded([this] {
+        dataSet()->Append();
+        addedRow_ = true;
+    });
 }
 
 void DBGrid::deleteRow() {
@@ -435,7 +447,8 @@ void DBGrid::focusOutEvent(QFocusEvent* event) {
     QWidget* now = QApplication::focusWidget();
     if (now && isAncestorOf(now)) return; // the grid's own cell editor
     TableSet* set = dataSet();
-    if (set && set->State() == TableSetState::Insert && !set->Modified()) guarded([set] { set->Cancel(); });
+    if (set && addedRow_ && set->State() == TableSetState::Insert && !set->Modified())
+        guarded([set] { set->Cancel(); });
 }
 
 void DBGrid::keepRefusedText(const QModelIndex& cell, const QString& text) {

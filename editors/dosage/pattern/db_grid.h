@@ -36,7 +36,8 @@ struct EnterStep {
 // A grid bound to a table set's data source. Leaving a row posts it (or drops an
 // untouched new row); Insert adds a row before the current one and Down on the last
 // row one at the end, Ctrl+Delete deletes one after asking, Escape drops the edit of
-// the current row; Enter follows the grid's Enter steps. A locked grid is read-only.
+// the current row; a row the grid added and nobody typed in goes when the keyboard
+// leaves the grid. Enter follows the grid's Enter steps. A locked grid is read-only.
 // Cells take only what their column can hold; a pick list's value changes only by a
 // choice in its open list. A post refused for a field selects that field's column.
 // Errors of its steps go to its failure reporter.
@@ -122,4 +123,7 @@ private:
     bool rowHeightSet_ = false;
     bool following_ = false;
     std::optional<QString> refusedText_;
+    // The row being inserted is the grid's own (Insert, Down on the last row), not one a
+    // navigator or an editor added for the boxes beside it.
+    bool addedRow_ = false;
 };
