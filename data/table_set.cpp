@@ -596,18 +596,32 @@ QString TableSet::refusedField(const QString& error) const {
 }
 
 int TableSet::findRow(const std::vector<Value>& original) const {
-    std::vector<int> columns;
-    if (DSP.UpdateMode == UpdateMode::KeyOnly)
-        for (int i = 0; i < FieldCount(); ++i)
-            if (defs_[i].key) columns.push_back(i);
-    if (columns.empty())
-        for (int i = 0; i < FieldCount(); ++i)
-            if (defs_[i].kind != FieldKind::Blob) columns.push_back(i);
-    for (int row = 0; row < RecordCount(); ++row)
-        if (std::all_of(columns.begin(), columns.end(),
-                        [&](int c) { return rows_[row]->values[c] == original[std::size_t(c)]; }))
-            return row;
-    return -1;
+    const auto matching = [&](const std::vector<int>& columns) {
+        std::vector<int> found;
+        for (int row = 0; row < RecordCount(); ++row)
+            if (std::all_of(columns.begin(), columns.end(),
+                            [&](int c) { return rows_[row]->values[c] == original[std::size_t(c)]; }))
+                found.push_back(row);
+        return found;
+    };
+    std::vector<int> key, required, whole;
+    for (int i = 0; i < FieldCount(); ++i) {
+        if (defs_[i].key) key.push_back(i);
+        if (defs_[i].required) required.push_back(i);
+        if (defs_[i].kind != FieldKind::Blob) whole.push_back(i);
+    }
+    if (DSP.UpdateMode == UpdateMode::KeyOnly && !key.empty()) {
+        const std::vector<int> found = matching(key);
+        return found.empty() ? -1 : found.front();
+    }
+    if (const std::vector<int> found = matching(whole); !found.empty()) return found.front();
+    // Changed by another station: it is the one row that still holds the columns naming
+    // it (its key, or else those that must have a value). Taken for deleted, it would come
+    // back as a new row and be stored twice.
+    const std::vector<int>& naming = key.empty() ? required : key;
+    if (naming.empty()) return -1;
+    const std::vector<int> found = matching(naming);
+    return found.size() == 1 ? found.front() : -1;
 }
 
 void TableSet::reopenRefused(const Change& change, int position) {

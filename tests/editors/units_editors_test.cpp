@@ -302,13 +302,18 @@ TEST_F(UnitsEditors, ClosingTheProgramStoresPendingChangesOrAsks) {
         EXPECT_TRUE(boxes.texts.last().contains("Fechar o programa assim mesmo?"));
     }
     EXPECT_TRUE(window->isVisible());
+    // Kept open, the refused change is back on the row as the other station left it: the
+    // user's to drop or store again, and closing now stores it, over that row.
+    EXPECT_EQ(set.State(), TableSetState::Edit);
+    EXPECT_EQ(set.FieldByName("DESCRICAO").AsString(), "MINHA DESCRICAO");
     {
         MessageBoxAnswerer boxes(QMessageBox::Yes);
         EXPECT_TRUE(window->close());
-        EXPECT_FALSE(boxes.texts.isEmpty());
+        EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join('|').toStdString();
     }
-    EXPECT_EQ(database.query("select DESCRICAO from GRUPOS where GRUPO = ?", {Value(group)})[0][0].toText(),
-              "DA OUTRA ESTACAO");
+    EXPECT_EQ(database.query("select DESCRICAO from GRUPOS where GRUPO = ?", {Value(group)}),
+              (std::vector<std::vector<Value>>{{Value("MINHA DESCRICAO")}}))
+        << "the row is not stored twice";
 }
 
 TEST_F(UnitsEditors, UsesGridAddsPostsAndDeletesRows) {
