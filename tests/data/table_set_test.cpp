@@ -499,6 +499,26 @@ TEST_F(TableSetTest, AllColumnsSetFailsWhenAnotherProgramChangedTheRowAndReadsIt
               (QStringList{"azul", "azul claro", "branca", "verde", "vermelha"}));
 }
 
+// A set without a key, whose rows another program changed: the refused change comes
+// back on the one row that still holds its required columns, so it is not stored twice.
+TEST_F(TableSetTest, AllColumnsChangeOfARowAnotherProgramChangedComesBackOnThatRow) {
+    TableSet& set = *dm.Grupos;
+    set.Open();
+    while (!set.Eof() && set.FieldByName("GRUPO").AsString() != "EMB")
+        set.Next();
+    ASSERT_FALSE(set.Eof());
+    database.execute("update GRUPOS set DESCRICAO = 'DA OUTRA' where GRUPO = 'EMB'");
+    set.Edit();
+    set.FieldByName("DESCRICAO").setAsString("MINHA");
+    EXPECT_THROW(set.Post(), RefusedChange);
+    EXPECT_EQ(set.State(), TableSetState::Edit);
+    EXPECT_EQ(set.FieldByName("GRUPO").AsString(), "EMB");
+    EXPECT_EQ(set.FieldByName("DESCRICAO").AsString(), "MINHA");
+    set.Post();
+    EXPECT_EQ(set.ChangeCount(), 0);
+    EXPECT_EQ(column("select DESCRICAO from GRUPOS where GRUPO = 'EMB'"), QStringList{"MINHA"});
+}
+
 TEST_F(TableSetTest, KeyOnlyChangeOfARowAnotherProgramDeletedComesBackAsANewRow) {
     TableSet& set = *dm.Capsulas;
     set.Open();
