@@ -131,23 +131,33 @@ void TFormTabelas::FormActivate() {
     AbreLogin();
 }
 
+QStringList gravaAlteracoesPendentes() {
+    QStringList notStored;
+    if (!DM) return notStored;
+    for (const TDM::NotStored& set : DM->writePendingChanges())
+        notStored << set.table + ": " +
+                         (set.serverAway ? servidorSemResposta(configuracao().IPServidor) : set.why);
+    return notStored;
+}
+
 void TFormTabelas::closeEvent(QCloseEvent* event) {
+    // Changes still pending are written before the rebuild reads the tables; what can't
+    // be is named, not dropped unseen, in one box: the editors' asks whether to close.
+    bool closes = true;
+    protegido([&] {
+        if (GravaPendentes) {
+            closes = GravaPendentes();
+        } else if (const QStringList notStored = gravaAlteracoesPendentes(); !notStored.isEmpty()) {
+            mostraMensagem("As alterações abaixo não foram gravadas:\r" + notStored.join('\r'));
+        }
+    });
+    if (!closes) return event->ignore();
     protegido([this] { FormClose(); });
     event->accept();
 }
 
 void TFormTabelas::FormClose() {
     apagaEmUso();
-    // Changes still pending (the server was away when they were posted) are written now,
-    // before the rebuild reads the tables; what can't be is named, not dropped unseen.
-    if (DM) {
-        QStringList notStored;
-        for (const TDM::NotStored& set : DM->writePendingChanges())
-            notStored << set.table + ": " +
-                             (set.serverAway ? servidorSemResposta(configuracao().IPServidor) : set.why);
-        if (!notStored.isEmpty())
-            mostraMensagem("As alterações abaixo não foram gravadas:\r" + notStored.join('\r'));
-    }
     if (modoGrama() && CarregaTabelaUIxGR) CarregaTabelaUIxGR();
 }
 

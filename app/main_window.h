@@ -4,8 +4,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStringList>
 #include <QWidget>
 #include <functional>
+
+// Writes the changes the table sets still hold (the server was away when they were
+// posted): one line, "TABLE: reason", for each set whose changes are not stored.
+QStringList gravaAlteracoesPendentes();
 
 // The program's one window: the table menu, and above it the login and the editor panels.
 class TFormTabelas : public QWidget {
@@ -24,6 +29,11 @@ public:
     // Rebuilds the per-milligram conversion table from the per-gram one; the
     // conversion editors provide it, and closing the window runs it in gram mode.
     std::function<void()> CarregaTabelaUIxGR;
+    // Stores what the editors still hold unstored before the window closes; false when
+    // something could not be stored and the user chose to keep the program open.
+    // Without editors, the sets' pending changes are written and what could not be is
+    // named.
+    std::function<bool()> GravaPendentes;
 
     // The button that Escape presses, when it is enabled.
     void setCancelButton(QPushButton* button) { cancelButton_ = button; }

@@ -74,8 +74,7 @@ void TDM::UIXGRAMAPostError(TableSet& DataSet, const TableSetError& E) {
 }
 
 void TDM::writeBack(TableSet& DataSet) {
-    DataSet.ApplyUpdates(-1);
-    DataSet.Refresh();
+    DataSet.WriteBack();
 }
 
 std::vector<TDM::NotStored> TDM::writePendingChanges() {
@@ -88,12 +87,12 @@ std::vector<TDM::NotStored> TDM::writePendingChanges() {
             entry.why = lost->text();
         } else {
             try {
-                if (set->ApplyUpdates(-1) > 0) entry.why = set->PendingErrors().value(0);
+                set->WriteBack();
             } catch (const DatabaseError& error) {
                 entry.why = error.text();
                 entry.serverAway = error.connectionLost();
                 if (error.connectionLost()) lost = error;
-            } catch (const TableSetError& error) { // a row left in edit that can't be posted
+            } catch (const TableSetError& error) { // refused, or a row left in edit that can't be posted
                 entry.why = error.text();
             }
         }

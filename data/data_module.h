@@ -74,7 +74,8 @@ public:
 
     // Writes back the changes that open sets still hold (the server was away at their
     // post). Returns the sets whose changes are not in the database, and why; after a
-    // lost connection the rest are not tried.
+    // lost connection the rest are not tried. A refused change comes back to its row,
+    // as after any write-back.
     struct NotStored {
         QString table;
         QString why; // the database's text
@@ -84,7 +85,8 @@ public:
 
     // The write-back after every post and delete of the sets that have one
     // (`FormaFarAfterPost`, `FormaFarAfterDelete` and their siblings): apply all
-    // pending changes, then reload.
+    // pending changes, then reload; a change the database refuses comes back to the
+    // user to correct or drop (TableSet::WriteBack).
     void writeBack(TableSet& DataSet);
 };
 

@@ -1,5 +1,6 @@
 #include "table_set.h"
 
+#include "base/ascii_case.h"
 #include "base/errors.h"
 #include "data_source.h"
 #include "database_error.h"
@@ -149,17 +150,30 @@ QString TableSet::TableName() const {
     return match.hasMatch() ? match.captured(1) : table_;
 }
 
-QStringList TableSet::SearchOrder() const {
+std::vector<TableSet::OrderItem> TableSet::orderItems() const {
     static const QRegularExpression orderBy(R"(\border\s+by\s+(.+)$)",
                                             QRegularExpression::CaseInsensitiveOption |
                                                 QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression upperOf(R"(^upper\s*\(\s*(\w+)\s*\))",
+                                            QRegularExpression::CaseInsensitiveOption);
     const auto match = orderBy.match(SQLDS.CommandText.trimmed());
-    QStringList columns;
-    if (!match.hasMatch()) return columns;
+    std::vector<OrderItem> items;
+    if (!match.hasMatch()) return items;
     for (const QString& item : match.captured(1).split(',')) {
+        if (const auto upper = upperOf.match(item.trimmed()); upper.hasMatch()) {
+            items.push_back({upper.captured(1), true});
+            continue;
+        }
         const QString name = item.trimmed().section(QRegularExpression(R"(\s+)"), 0, 0);
-        if (!name.isEmpty()) columns << name;
+        if (!name.isEmpty()) items.push_back({name});
     }
+    return items;
+}
+
+QStringList TableSet::SearchOrder() const {
+    QStringList columns;
+    for (const OrderItem& item : orderItems())
+        columns << item.column;
     return columns;
 }
 
@@ -306,7 +320,7 @@ void TableSet::insertRow(int position) {
     if (dataSource_) dataSource_->endInsert(current_);
 }
 
-void TableSet::failPost(const TableSetError& error) {
+void TableSet::failPost(const RefusedChange& error) {
     if (OnPostError) OnPostError(*this, error);
     throw error;
 }
@@ -316,7 +330,7 @@ void TableSet::Post() {
     for (int i = 0; i < FieldCount(); ++i) {
         if (!defs_[i].required || !buffer_[i].isNull()) continue;
         if (dataSource_) dataSource_->focusField(defs_[i].name);
-        failPost(TableSetError(QString("Field '%1' must have a value").arg(defs_[i].name)));
+        failPost(RefusedChange(QString("Field '%1' must have a value").arg(defs_[i].name), defs_[i].name));
     }
     const std::shared_ptr<Row>& row = rows_[current_];
     if (state_ == TableSetState::Insert)
@@ -529,30 +543,140 @@ void TableSet::Refresh() {
     loadRows(current_);
 }
 
+void TableSet::WriteBack() {
+    // Taken out of the log as they fail, so that the others are still written and the
+    // rows can be read again.
+    struct Refused {
+        Change change;
+        int position;
+    };
+    std::vector<Refused> refused;
+    while (ApplyUpdates(-1) > 0) {
+        const std::size_t before = refused.size();
+        for (auto change = log_.begin(); change != log_.end();) {
+            if (change->error.isEmpty()) {
+                ++change;
+                continue;
+            }
+            const auto at = std::find(rows_.begin(), rows_.end(), change->row);
+            refused.push_back({*change, at == rows_.end() ? current_ : int(at - rows_.begin())});
+            change = log_.erase(change);
+        }
+        if (refused.size() == before) break; // a failure without a text: left pending, as before
+    }
+    Refresh();
+    if (refused.empty()) return;
+    // Normally the only one: every post and delete writes back at once.
+    const Refused& first = refused.front();
+    reopenRefused(first.change, first.position);
+    const QString field = refusedField(first.change.error);
+    if (dataSource_ && !field.isEmpty()) dataSource_->focusField(field);
+    throw RefusedChange(first.change.error, field);
+}
+
+QString TableSet::refusedField(const QString& error) const {
+    // The server names the column: 'Problematic key value is ("FORMAFARMA" = 'CREME')',
+    // 'validation error for column "TABEMB"."CODIGO"'.
+    static const QRegularExpression named(R"re(\("([^"]+)" =|column (?:"[^"]+"\.)?"([^"]+)")re");
+    const auto match = named.match(error);
+    QString field = match.captured(1).isEmpty() ? match.captured(2) : match.captured(1);
+    const bool known = std::any_of(defs_.begin(), defs_.end(), [&](const FieldDef& d) {
+        return d.name.compare(field, Qt::CaseInsensitive) == 0;
+    });
+    if (field.isEmpty() || !known) {
+        // Otherwise the first column the user changed.
+        field.clear();
+        if (state_ == TableSetState::Edit || state_ == TableSetState::Insert)
+            for (int i = 0; i < FieldCount() && field.isEmpty(); ++i)
+                if (!(buffer_[i] == rows_[current_]->values[i]) ||
+                    (state_ == TableSetState::Insert && !buffer_[i].isNull()))
+                    field = defs_[i].name;
+    }
+    return field;
+}
+
+int TableSet::findRow(const std::vector<Value>& original) const {
+    const auto matching = [&](const std::vector<int>& columns) {
+        std::vector<int> found;
+        for (int row = 0; row < RecordCount(); ++row)
+            if (std::all_of(columns.begin(), columns.end(),
+                            [&](int c) { return rows_[row]->values[c] == original[std::size_t(c)]; }))
+                found.push_back(row);
+        return found;
+    };
+    std::vector<int> key, required, whole;
+    for (int i = 0; i < FieldCount(); ++i) {
+        if (defs_[i].key) key.push_back(i);
+        if (defs_[i].required) required.push_back(i);
+        if (defs_[i].kind != FieldKind::Blob) whole.push_back(i);
+    }
+    if (DSP.UpdateMode == UpdateMode::KeyOnly && !key.empty()) {
+        const std::vector<int> found = matching(key);
+        return found.empty() ? -1 : found.front();
+    }
+    if (const std::vector<int> found = matching(whole); !found.empty()) return found.front();
+    // Changed by another station: it is the one row that still holds the columns naming
+    // it (its key, or else those that must have a value). Taken for deleted, it would come
+    // back as a new row and be stored twice.
+    const std::vector<int>& naming = key.empty() ? required : key;
+    if (naming.empty()) return -1;
+    const std::vector<int> found = matching(naming);
+    return found.size() == 1 ? found.front() : -1;
+}
+
+void TableSet::reopenRefused(const Change& change, int position) {
+    const Row& refused = *change.row;
+    const int found = change.kind == Change::Kind::Insert ? -1 : findRow(refused.original);
+    if (change.kind == Change::Kind::Delete) {
+        if (found >= 0) MoveTo(found);
+        return;
+    }
+    if (found < 0) {
+        // A new row, or a changed row that another station deleted: it comes back as
+        // a new row with what the user typed.
+        insertRow(std::clamp(position, 0, RecordCount()));
+        buffer_ = refused.values;
+    } else {
+        MoveTo(found);
+        Edit();
+        for (int i = 0; i < FieldCount(); ++i)
+            if (!(refused.values[i] == refused.original[i])) buffer_[i] = refused.values[i];
+    }
+    modified_ = true;
+    if (dataSource_) dataSource_->rowChanged(current_);
+}
+
 std::optional<TableSet::SearchKey> TableSet::searchKey(const std::vector<Value>& values, bool exact) {
     checkActive();
     CheckBrowseMode();
-    const QStringList order = SearchOrder();
-    if (order.isEmpty()) throw TableSetError(name_ + ": the statement has no search order");
+    const std::vector<OrderItem> order = orderItems();
+    if (order.empty()) throw TableSetError(name_ + ": the statement has no search order");
     SearchKey key;
-    for (qsizetype i = 0; i < order.size() && key.columns.size() < values.size(); ++i) {
+    for (std::size_t i = 0; i < order.size() && key.columns.size() < values.size(); ++i) {
         const auto def = std::find_if(defs_.begin(), defs_.end(), [&](const FieldDef& d) {
-            return d.name.compare(order[i], Qt::CaseInsensitive) == 0;
+            return d.name.compare(order[i].column, Qt::CaseInsensitive) == 0;
         });
-        if (def == defs_.end()) throw TableSetError(QString("%1: Field '%2' not found").arg(name_, order[i]));
+        if (def == defs_.end())
+            throw TableSetError(QString("%1: Field '%2' not found").arg(name_, order[i].column));
         const int column = static_cast<int>(def - defs_.begin());
         const Value& given = values[key.values.size()];
         const Value held = toFieldValue(column, given);
         if (exact && def->kind == FieldKind::Text && held.toText() != given.toText()) return std::nullopt;
         key.columns.push_back(column);
         key.values.push_back(held);
+        key.upperCase.push_back(order[i].upperCase && def->kind == FieldKind::Text);
     }
     return key;
 }
 
 int TableSet::compareKey(const Row& row, const SearchKey& key) const {
-    for (std::size_t i = 0; i < key.columns.size(); ++i)
-        if (const int order = compareValues(row.values[key.columns[i]], key.values[i])) return order;
+    for (std::size_t i = 0; i < key.columns.size(); ++i) {
+        const Value& held = row.values[key.columns[i]];
+        const int order = key.upperCase[i] && !held.isNull() && !key.values[i].isNull()
+                              ? compareNames(held.toText(), key.values[i].toText())
+                              : compareValues(held, key.values[i]);
+        if (order) return order;
+    }
     return 0;
 }
 
@@ -574,7 +698,7 @@ void TableSet::FindNearest(const std::vector<Value>& values) {
     for (int i = 0; i < RecordCount(); ++i) {
         if (compareKey(*rows_[i], key) < 0) continue;
         if (found >= 0) {
-            SearchKey best{key.columns, {}};
+            SearchKey best{key.columns, {}, key.upperCase};
             for (int column : key.columns)
                 best.values.push_back(rows_[found]->values[column]);
             if (compareKey(*rows_[i], best) >= 0) continue;

@@ -130,13 +130,20 @@ public:
     // The error text of each pending change that failed at its last write-back.
     QStringList PendingErrors() const;
     void Refresh();
+    // The write-back after a post or a delete: applies every pending change, then
+    // reads the rows again. A change the database refuses leaves the log and comes
+    // back as the user left it: a new row inserting again, a changed row in edit on
+    // the row as the database now holds it (a new row when that is gone), a deleted
+    // row shown again; the refusal is then thrown, naming its column when known.
+    void WriteBack();
 
     TField& FieldByName(const QString& name);
     TField* FindField(const QString& name);
     int FieldCount() const { return static_cast<int>(fields_.size()); }
     TField& Fields(int index) { return *fields_[index]; }
     const std::vector<FieldDef>& FieldDefs() const { return defs_; }
-    // The columns of the ORDER BY clause, which finding works on.
+    // The columns of the ORDER BY clause, which finding works on. A column ordered by
+    // its upper-case form ("upper(COMPONENTE)") is compared as the server compares those.
     QStringList SearchOrder() const;
 
     bool FindKey(const std::vector<Value>& values);
@@ -157,14 +164,24 @@ private:
     void loadRows(int position);
     void defineFields(const std::vector<Column>& columns);
     void setField(int index, const Value& value);
-    void failPost(const TableSetError& error);
+    [[noreturn]] void failPost(const RefusedChange& error);
+    void reopenRefused(const Change& change, int position);
+    int findRow(const std::vector<Value>& original) const;
+    // The column a refusal concerns: the one the server names, or the first the user changed.
+    QString refusedField(const QString& error) const;
     void recordEdit(const std::shared_ptr<Row>& row);
     void recordDelete(const std::shared_ptr<Row>& row);
     Change* pendingChange(const Row* row);
     Value toFieldValue(int index, const Value& value) const;
+    struct OrderItem {
+        QString column;
+        bool upperCase = false;
+    };
+    std::vector<OrderItem> orderItems() const;
     struct SearchKey {
         std::vector<int> columns;
         std::vector<Value> values;
+        std::vector<bool> upperCase;
     };
     // Empty when `exact` and a value can't be held by its column (a text longer than
     // it): no row can equal such a value, so cutting it would find the wrong one.

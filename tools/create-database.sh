@@ -5,8 +5,13 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 db=$1
+# isql reads a file given with -i byte for byte; what comes on its standard input
+# passes its line editor, which drops the accented letters when LANG is unset or C.
+script=$(mktemp /tmp/quelvora-create.XXXXXX.sql)
+trap 'rm -f "$script"' EXIT
 {
     echo "create database '$db' user 'SYSDBA' password '${FB_PASSWORD:-quillsand}' default character set WIN1252;"
     cat "$here/schema.sql"
     if [ "${2:-}" = --demo ]; then cat "$here/demo-data.sql"; fi
-} | isql-fb -q -ch UTF8 -b
+} > "$script"
+isql-fb -q -ch UTF8 -b -i "$script"

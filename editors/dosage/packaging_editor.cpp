@@ -15,11 +15,12 @@ bool DBGrid8KeyPress(TableEditors& editors, QWidget& control, QKeyEvent& key) {
     if (packaging.State() != TableSetState::Edit && packaging.State() != TableSetState::Insert)
         packaging.Edit();
     const QString description = packaging.FieldByName("DESCRICAO").AsString();
-    // The exact name among all components, found in the list rather than by a statement
-    // that would carry the typed text.
+    // The name among all components, found in the list rather than by a statement that
+    // would carry the typed text; it is stored as the component has it.
     fillNameList(NameList::AllComponents, description);
-    const bool known = DM->CompNomes->FindKey({Value(description)});
-    if (known) packaging.FieldByName("DESCRICAO").setAsString(chosenName());
+    const std::optional<QString> component = componentNamed(*DM->CompNomes, description);
+    const bool known = component.has_value();
+    if (known) packaging.FieldByName("DESCRICAO").setAsString(*component);
     DM->CompNomes->Close();
     if (!known) {
         AbreOpcoesDeComponentes(editors, description);

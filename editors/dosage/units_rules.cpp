@@ -28,6 +28,7 @@ void rewriteAndPost(TableSet& set, const QString& field,
 
 bool DBGrid17KeyPress(TableEditors&, QWidget& grid, QKeyEvent& key) {
     if (key.key() != Qt::Key_Return && key.key() != Qt::Key_Enter) return false;
+    if (static_cast<DBGrid&>(grid).locked()) return true; // browsing a locked grid writes nothing
     rewriteAndPost(*DM->Unidades, "UNIDADE", [](const QString& unit) { return lowerCaseAscii(unit); });
     static_cast<DBGrid&>(grid).viewport()->update();
     grid.setFocus();
@@ -35,6 +36,7 @@ bool DBGrid17KeyPress(TableEditors&, QWidget& grid, QKeyEvent& key) {
 }
 
 void DBGrid13ColExit(DBGrid& grid, const QString& field) {
+    if (grid.locked()) return; // Enter moves between the columns of a locked grid, writing nothing
     for (const char* unitColumn : {"UNIDDEST", "UNIDORIG"})
         if (field == unitColumn) rewriteAndPost(*DM->ConvUnid, unitColumn, unitCase);
     grid.viewport()->update();

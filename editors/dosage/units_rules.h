@@ -11,7 +11,8 @@ class TableEditors;
 // "DH", "LM" and "FC", which the conversions table keeps in upper case.
 QString unitCase(const QString& unit);
 
-// Enter in the units grid lower-cases the current unit and posts it at once.
+// Enter in the units grid lower-cases the current unit and posts it at once; in the
+// locked grid it does nothing.
 bool DBGrid17KeyPress(TableEditors& editors, QWidget& grid, QKeyEvent& key);
-// Leaving a unit column of the conversions grid writes the unit in its case.
+// Leaving a unit column of the unlocked conversions grid writes the unit in its case.
 void DBGrid13ColExit(DBGrid& grid, const QString& field);

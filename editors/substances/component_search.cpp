@@ -8,6 +8,7 @@
 #include "editors/dosage/pattern/table_editors.h"
 
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
 
 namespace {
@@ -40,6 +41,26 @@ void hideSearch(TableEditors& editors, QFrame* search) {
     editors.window().setCancelButton(editors.window().BotSair);
 }
 
+// The line "Tecle  ENTER  para confirmar ou   ESC   para cancelar" leaves room for its
+// two buttons around the words they stand for; each button is placed on its word as the
+// line's own font draws it, never wider than the room, so no other word is covered.
+void placeOverWord(QPushButton* button, const QLabel* line, const QString& word) {
+    const QString text = line->text();
+    const qsizetype at = text.indexOf(word);
+    if (at < 0) return;
+    qsizetype before = at, after = at + word.size();
+    while (before > 0 && text[before - 1] == ' ')
+        --before;
+    while (after < text.size() && text[after] == ' ')
+        ++after;
+    const QFontMetrics metrics = line->fontMetrics();
+    const int left = metrics.horizontalAdvance(text.left(before)) + metrics.horizontalAdvance(' ') / 2;
+    const int right = metrics.horizontalAdvance(text.left(after)) - metrics.horizontalAdvance(' ') / 2;
+    const int width = std::min(button->width(), right - left);
+    const int textLeft = line->x() + line->contentsRect().left();
+    button->setGeometry(textLeft + (left + right - width) / 2, button->y(), width, button->height());
+}
+
 // Enter in a marker column: the stored character in upper case.
 void upperCaseMarker(TableSet& set, const char* field) {
     if (set.IsEmpty()) return;
@@ -56,19 +77,30 @@ void fillNameList(NameList list, const QString& name) {
     names.Close();
     switch (list) {
     case NameList::AllComponents:
-        names.SQLDS.CommandText = "Select CODIGO, COMPONENTE from COMPONEN order by COMPONENTE";
+        names.SQLDS.CommandText =
+            "Select CODIGO, COMPONENTE from COMPONEN order by upper(COMPONENTE), COMPONENTE";
         break;
     case NameList::RawMaterials:
-        names.SQLDS.CommandText =
-            "SELECT CODIGO, COMPONENTE FROM COMPONEN where GRUPO = 'MP' order by COMPONENTE";
+        names.SQLDS.CommandText = "SELECT CODIGO, COMPONENTE FROM COMPONEN where GRUPO = 'MP' "
+                                  "order by upper(COMPONENTE), COMPONENTE";
         break;
     case NameList::Packaging:
-        names.SQLDS.CommandText =
-            "Select CODIGO, COMPONENTE from COMPONEN where GRUPO = 'EMB' order by COMPONENTE";
+        names.SQLDS.CommandText = "Select CODIGO, COMPONENTE from COMPONEN where GRUPO = 'EMB' "
+                                  "order by upper(COMPONENTE), COMPONENTE";
         break;
     }
     names.Open();
     names.FindNearest({Value(name)});
+}
+
+std::optional<QString> componentNamed(TableSet& components, const QString& name) {
+    std::optional<QString> found;
+    for (components.First(); !components.Eof(); components.Next()) {
+        const QString stored = components.FieldByName("COMPONENTE").AsString();
+        if (stored == name) return stored;
+        if (!found && sameName(stored, name)) found = stored;
+    }
+    return found;
 }
 
 QString chosenName() {
@@ -121,8 +153,8 @@ void ConfereSubstancia(TableEditors& editors) {
     const QString name = substance.AsString();
     TableSet& excipients = *DM->Componentes;
     excipients.Open();
-    excipients.FindNearest({Value(name)});
-    if (!excipients.IsEmpty() && excipients.FieldByName("COMPONENTE").AsString() == name) {
+    if (const std::optional<QString> excipient = componentNamed(excipients, name)) {
+        substance.setAsString(*excipient);
         excipients.Close();
         focusColumn(editors.grid("DBGrid6"), 1);
         return;
@@ -132,6 +164,11 @@ void ConfereSubstancia(TableEditors& editors) {
 
 void AbrePesquisaComponente(TableEditors& editors, const QString& nome) {
     fillNameList(NameList::AllComponents, nome);
+    for (const QLabel* line : editors.control<QFrame>("PainelPesqComp")->findChildren<QLabel*>())
+        if (line->text().contains("ENTER") && line->text().contains("ESC")) {
+            placeOverWord(editors.control<QPushButton>("AceitaComp"), line, "ENTER");
+            placeOverWord(editors.control<QPushButton>("AbandonaPesqComp"), line, "ESC");
+        }
     showSearch(editors, editors.control<QFrame>("PainelPesqComp"), {71, 40, 400, 317}, "AbandonaPesqComp");
     editors.grid("GradeCompNomes")->setFocus();
 }

@@ -203,12 +203,18 @@ void EditComponenteExit(TableEditors& editors) {
     const QString name = CapitalizaNome(box(editors, "EditComponente")->text()).left(70);
     TSQLQuery& query = DM->SQLQuery1;
     query.Close();
-    query.SQL = "select COMPONENTE, UNID from COMPONEN where COMPONENTE = ?";
-    query.Params = {Value(name)};
+    // Case aside, as the server upper-cases: the box then takes the name as stored.
+    query.SQL = "select COMPONENTE, UNID from COMPONEN where upper(COMPONENTE) = ?";
+    query.Params = {Value(upperCaseName(name))};
     query.Open();
-    const bool known = query.FieldByName("COMPONENTE").AsString() == name;
+    std::optional<QString> known; // an empty name passes, as no row reads as one
+    if (name.isEmpty()) known = name;
+    for (query.First(); !query.Eof() && known != name; query.Next())
+        if (const QString stored = query.FieldByName("COMPONENTE").AsString(); !known || stored == name)
+            known = stored;
     query.Close();
     if (known) {
+        box(editors, "EditComponente")->setText(*known);
         box(editors, "EditUnid")->setFocus();
         return;
     }

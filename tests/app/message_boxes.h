@@ -15,6 +15,7 @@ public:
         QObject::connect(&timer, &QTimer::timeout, [this, answer] {
             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
                 texts.append(box->text());
+                names.append(box->objectName());
                 if (QAbstractButton* chosen = box->button(answer))
                     chosen->click();
                 else if (QAbstractButton* ok = box->button(QMessageBox::Ok))
@@ -26,6 +27,7 @@ public:
         timer.start();
     }
     QStringList texts;
+    QStringList names; // "MensagemBox" for the program's own messages
 
 private:
     QTimer timer;

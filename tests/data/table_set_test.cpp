@@ -6,6 +6,8 @@
 #include "data/statement.h"
 #include "data/write_back.h"
 
+#include "base/ascii_case.h"
+#include "base/cp1252.h"
 #include "base/errors.h"
 #include "tests/app/message_boxes.h"
 #include "tests/support/tcp_relay.h"
@@ -258,6 +260,64 @@ TEST_F(TableSetTest, FindNearestLandsWhereTheServerPlacesTheNameAndFindKeyAsItsE
     }
 }
 
+// Names change case as the server's UPPER and LOWER change them, for every character of
+// the code page (not the five bytes it leaves unassigned). The server fails on "ƒ", whose
+// capital the code page lacks; the program leaves it as it is.
+TEST_F(TableSetTest, NamesChangeCaseAsTheServerChangesThem) {
+    QList<int> refused;
+    for (int byte = 1; byte < 256; ++byte) {
+        if (QList<int>{0x81, 0x8D, 0x8F, 0x90, 0x9D}.contains(byte)) continue;
+        const QString character = fromCp1252(QByteArray(1, char(byte)));
+        std::vector<std::vector<Value>> server;
+        try {
+            server = database.query("select upper(cast(? as varchar(1) character set win1252)), "
+                                    "lower(cast(? as varchar(1) character set win1252)) from rdb$database",
+                                    {Value(character), Value(character)});
+        } catch (const std::exception&) {
+            refused << byte;
+            continue;
+        }
+        EXPECT_EQ(upperCaseName(character), server[0][0].toText()) << "0x" << std::hex << byte;
+        EXPECT_EQ(lowerCaseName(character), server[0][1].toText()) << "0x" << std::hex << byte;
+    }
+    EXPECT_EQ(refused, QList<int>{0x83});
+    EXPECT_EQ(upperCaseName(QString::fromUtf8("ƒ")), QString::fromUtf8("ƒ"));
+}
+
+// A list ordered by the names' upper-case form is searched in that order, case aside:
+// the row found is the first at or after the name where the server places it.
+TEST_F(TableSetTest, ListOrderedCaseAsideIsSearchedCaseAside) {
+    const QStringList names = {"Ácido", "acido", "Zinco", "ágar",    "Œnothera", "CAFEÍNA", "cafeína",
+                               "abc",   "ab",    "ACIDO", "LACTOSE", "Lactose",  "zz",      "Šafran"};
+    database.execute("delete from COMPONEN");
+    int code = 0;
+    for (const QString& name : names)
+        database.execute("insert into COMPONEN (CODIGO, COMPONENTE) values (?, ?)",
+                         {Value(QString::number(++code)), Value(name)});
+    TableSet& set = *dm.CompNomes;
+    set.SQLDS.CommandText = "Select CODIGO, COMPONENTE from COMPONEN order by upper(COMPONENTE), COMPONENTE";
+    set.Open();
+    EXPECT_EQ(set.SearchOrder(), (QStringList{"COMPONENTE", "COMPONENTE"}));
+    const QStringList probes = {"cafeína", "CAFEINA", "Cafeína", "lactose", "ACIDO", "ácido", "Á",  "a",
+                                "z",       "Z",       "œ",       "š",       "abc ",  "ab",    "zzz"};
+    const QString upperProbe = "upper(cast(? as varchar(70) character set win1252))";
+    for (const QString& probe : probes) {
+        SCOPED_TRACE(probe.toStdString());
+        const auto first = database.query(
+            "select first 1 COMPONENTE from COMPONEN where upper(COMPONENTE) >= " + upperProbe +
+                " order by upper(COMPONENTE), COMPONENTE",
+            {Value(probe)});
+        set.FindNearest({Value(probe)});
+        if (first.empty())
+            EXPECT_EQ(set.RecNo(), set.RecordCount() - 1) << "past the end: the last row";
+        else
+            EXPECT_EQ(set.FieldByName("COMPONENTE").AsString(), first[0][0].toText());
+        const auto equal = database.query(
+            "select count(*) from COMPONEN where upper(COMPONENTE) = " + upperProbe, {Value(probe)});
+        EXPECT_EQ(set.FindKey({Value(probe)}), equal[0][0].toText() != "0");
+    }
+}
+
 TEST_F(TableSetTest, FindByValueLongerThanItsColumnFindsNothingWhileFindNearestCutsIt) {
     TableSet& set = *dm.Usuarios; // USUARIO holds 30 characters
     set.Open();
@@ -411,7 +471,7 @@ TEST_F(TableSetTest, KeyOnlySetUpdatesByKeyWhateverAnotherProgramChanged) {
     EXPECT_EQ(row[0][1].toText(), "9.5");
 }
 
-TEST_F(TableSetTest, AllColumnsSetFailsWhenAnotherProgramChangedTheRowAndSendsItAgainLater) {
+TEST_F(TableSetTest, AllColumnsSetFailsWhenAnotherProgramChangedTheRowAndReadsItAgain) {
     TableSet& set = *dm.CorCap;
     set.Open();
     ASSERT_TRUE(set.FindKey({Value("azul")}));
@@ -420,59 +480,96 @@ TEST_F(TableSetTest, AllColumnsSetFailsWhenAnotherProgramChangedTheRowAndSendsIt
     set.FieldByName("COR").setAsString("azul claro");
     try {
         set.Post();
-        FAIL() << "the refresh after a failed write-back should fail";
-    } catch (const TableSetError& error) {
-        EXPECT_EQ(error.text(), "CorCap: Must apply updates before refreshing data");
+        FAIL() << "the write-back should be refused";
+    } catch (const RefusedChange& error) {
+        EXPECT_EQ(error.text(), "Record not found or changed by another user");
+        EXPECT_EQ(error.field(), "COR");
     }
-    EXPECT_EQ(set.PendingErrors(), QStringList{"Record not found or changed by another user"});
-    EXPECT_EQ(set.ChangeCount(), 1);
+    // Nothing is left to send again; the rows are read again and the user's version
+    // waits as a new row, to be saved or dropped.
+    EXPECT_EQ(set.ChangeCount(), 0);
+    EXPECT_EQ(set.State(), TableSetState::Insert);
+    EXPECT_EQ(set.FieldByName("COR").AsString(), "azul claro");
+    EXPECT_EQ(set.FieldByName("PRIORIDADE").AsString(), "2");
+    EXPECT_EQ(rowsOf(set, "PRIORIDADE").count("7"), 1);
     EXPECT_EQ(column("select COR from CORCAP where PRIORIDADE = 7"), QStringList{"azul"});
-
-    // The other program puts the row back; the next post sends the pending change too.
-    database.execute("update CORCAP set PRIORIDADE = 2 where COR = 'azul'");
-    set.MoveTo(0);
-    set.Edit();
-    set.FieldByName("PRIORIDADE").setAsInteger(10);
     set.Post();
     EXPECT_EQ(set.ChangeCount(), 0);
     EXPECT_EQ(column("select COR from CORCAP order by COR"),
-              (QStringList{"azul claro", "branca", "verde", "vermelha"}));
+              (QStringList{"azul", "azul claro", "branca", "verde", "vermelha"}));
 }
 
-TEST_F(TableSetTest, DeletingOneOfTwoIdenticalUnitsRollsBackAndKeepsTheChange) {
+// A set without a key, whose rows another program changed: the refused change comes
+// back on the one row that still holds its required columns, so it is not stored twice.
+TEST_F(TableSetTest, AllColumnsChangeOfARowAnotherProgramChangedComesBackOnThatRow) {
+    TableSet& set = *dm.Grupos;
+    set.Open();
+    while (!set.Eof() && set.FieldByName("GRUPO").AsString() != "EMB")
+        set.Next();
+    ASSERT_FALSE(set.Eof());
+    database.execute("update GRUPOS set DESCRICAO = 'DA OUTRA' where GRUPO = 'EMB'");
+    set.Edit();
+    set.FieldByName("DESCRICAO").setAsString("MINHA");
+    EXPECT_THROW(set.Post(), RefusedChange);
+    EXPECT_EQ(set.State(), TableSetState::Edit);
+    EXPECT_EQ(set.FieldByName("GRUPO").AsString(), "EMB");
+    EXPECT_EQ(set.FieldByName("DESCRICAO").AsString(), "MINHA");
+    set.Post();
+    EXPECT_EQ(set.ChangeCount(), 0);
+    EXPECT_EQ(column("select DESCRICAO from GRUPOS where GRUPO = 'EMB'"), QStringList{"MINHA"});
+}
+
+TEST_F(TableSetTest, KeyOnlyChangeOfARowAnotherProgramDeletedComesBackAsANewRow) {
+    TableSet& set = *dm.Capsulas;
+    set.Open();
+    const Value volume = set.FieldByName("VOLUME").value();
+    database.execute("delete from CAPSULAS where VOLUME = ?", {volume});
+    set.Edit();
+    set.FieldByName("CAPSULA").setAsString("Tamanho 5");
+    EXPECT_THROW(set.Post(), RefusedChange);
+    EXPECT_EQ(set.State(), TableSetState::Insert);
+    EXPECT_EQ(set.FieldByName("CAPSULA").AsString(), "Tamanho 5");
+    // Cancelled, the row stays gone as the database holds it.
+    set.Cancel();
+    EXPECT_EQ(set.ChangeCount(), 0);
+    EXPECT_EQ(column("select count(*) from CAPSULAS where VOLUME = " + volume.toText()), QStringList{"0"});
+}
+
+TEST_F(TableSetTest, DeletingOneOfTwoIdenticalUnitsRollsBackAndShowsTheRowAgain) {
     database.execute("insert into UNIDADES values ('mg')");
     TableSet& set = *dm.Unidades;
     set.Open();
+    const int rows = set.RecordCount();
     ASSERT_TRUE(set.FindKey({Value("mg")}));
     try {
         set.Delete();
-        FAIL() << "the refresh should fail";
-    } catch (const TableSetError& error) {
-        EXPECT_TRUE(error.text().startsWith("Unidades: ")) << error.what();
+        FAIL() << "the delete should be refused";
+    } catch (const RefusedChange& error) {
+        EXPECT_EQ(error.text(), "Update affected more than 1 record.");
     }
-    EXPECT_EQ(set.PendingErrors(), QStringList{"Update affected more than 1 record."});
-    EXPECT_EQ(column("select count(*) from UNIDADES where UNIDADE = 'mg'"), QStringList{"2"});
-
-    // A cancel doesn't clear the pending change; a close does.
-    set.Edit();
-    set.Cancel();
-    EXPECT_EQ(set.ChangeCount(), 1);
-    set.Close();
     EXPECT_EQ(set.ChangeCount(), 0);
-    set.Open();
+    EXPECT_EQ(set.RecordCount(), rows);
+    EXPECT_EQ(set.FieldByName("UNIDADE").AsString(), "mg");
+    EXPECT_EQ(column("select count(*) from UNIDADES where UNIDADE = 'mg'"), QStringList{"2"});
     EXPECT_EQ(rowsOf(set, "UNIDADE").count("mg"), 2);
 }
 
-TEST_F(TableSetTest, RefusedStatementStaysPendingUntilItCanBeWritten) {
+TEST_F(TableSetTest, RefusedNewRowComesBackToBeCorrected) {
     TableSet& set = *dm.FormaFar;
     set.Open();
     set.Append();
     set.FieldByName("FORMAFARMA").setAsString("CREME"); // taken
-    EXPECT_THROW(set.Post(), TableSetError);
-    ASSERT_EQ(set.PendingErrors().size(), 1);
-    EXPECT_TRUE(set.PendingErrors()[0].contains("violation of PRIMARY or UNIQUE KEY constraint"));
-    // The row stays as posted; changing it and posting again sends it with the fix.
-    set.Edit();
+    try {
+        set.Post();
+        FAIL() << "the write-back should be refused";
+    } catch (const RefusedChange& error) {
+        EXPECT_TRUE(error.text().contains("violation of PRIMARY or UNIQUE KEY constraint")) << error.what();
+        EXPECT_EQ(error.field(), "FORMAFARMA");
+    }
+    EXPECT_EQ(set.ChangeCount(), 0);
+    EXPECT_EQ(set.State(), TableSetState::Insert);
+    EXPECT_TRUE(set.Modified());
+    // Corrected and posted again, it is written.
     set.FieldByName("FORMAFARMA").setAsString("CREME FACIAL");
     set.Post();
     EXPECT_EQ(set.ChangeCount(), 0);

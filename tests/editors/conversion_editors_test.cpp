@@ -78,9 +78,10 @@ TEST_F(GramMode, IncludedRowIsSavedAndUixgrGetsAThousandth) {
     EXPECT_FALSE(editors->control<QPushButton>("BitBtn20")->isEnabled());
     EXPECT_FALSE(editors->control<QPushButton>("BitBtn21")->isEnabled());
 
-    type("vitamina a"); // checked as "Vitamina A", kept as typed
+    type("vitamina a"); // checked as "Vitamina A", which the box then shows
     key(Qt::Key_Return);
     EXPECT_EQ(focusName(), "EditUnid");
+    EXPECT_EQ(box("EditComponente")->text(), "Vitamina A");
     EXPECT_FALSE(grid("DBGrid9")->isVisible());
     EXPECT_EQ(box("EditUnid")->text(), "UI");
     key(Qt::Key_Return);
@@ -92,9 +93,9 @@ TEST_F(GramMode, IncludedRowIsSavedAndUixgrGetsAThousandth) {
 
     EXPECT_FALSE(editors->control<QFrame>("PainelIncluir")->isVisible());
     EXPECT_TRUE(editors->control<QPushButton>("BitBtn20")->isEnabled());
-    EXPECT_EQ(DM->UIXGRAMA->FieldByName("VITAMINA").AsString(), "vitamina a") << "the new row is current";
+    EXPECT_EQ(DM->UIXGRAMA->FieldByName("VITAMINA").AsString(), "Vitamina A") << "the new row is current";
     EXPECT_EQ(perGram(),
-              (QStringList{"VITAMINA A|UI|3330.00", "VITAMINA D3|UI|40000000.00", "vitamina a|UI|500.00"}));
+              (QStringList{"VITAMINA A|UI|3330.00", "VITAMINA D3|UI|40000000.00", "Vitamina A|UI|500.00"}));
 
     click("BitBtn20");
     EXPECT_FALSE(panel->isVisible());
@@ -102,7 +103,39 @@ TEST_F(GramMode, IncludedRowIsSavedAndUixgrGetsAThousandth) {
     EXPECT_FALSE(DM->UIXGRAMA->Active());
     EXPECT_FALSE(DM->UIxGR->Active());
     EXPECT_EQ(perMilligram(),
-              (QStringList{"VITAMINA A|UI|3.33", "VITAMINA D3|UI|40000.00", "vitamina a|UI|0.50"}));
+              (QStringList{"VITAMINA A|UI|3.33", "VITAMINA D3|UI|40000.00", "Vitamina A|UI|0.50"}));
+}
+
+// A component named in another case, accented letters included, passes the check and
+// the box takes the name as the component has it, which "Salvar" stores.
+TEST_F(GramMode, ANameInAnotherCaseIsTheComponentAsStored) {
+    click("BotUIXGR");
+    include();
+    const struct {
+        QString typed;
+        QString stored;
+    } cases[] = {
+        {"acido bórico", "acido bórico"},
+        {"ÁCIDO FÓLICO", "Ácido fólico"},
+        {"VITAMINA E", "Vitamina E"},
+        {"cafeína", "CAFEÍNA"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        box("EditComponente")->setFocus();
+        box("EditComponente")->setText(c.typed);
+        key(Qt::Key_Return);
+        EXPECT_FALSE(grid("DBGrid9")->isVisible());
+        EXPECT_EQ(focusName(), "EditUnid");
+        EXPECT_EQ(box("EditComponente")->text(), c.stored);
+    }
+    key(Qt::Key_Return);
+    type("2");
+    key(Qt::Key_Return);
+    key(Qt::Key_Return);
+    EXPECT_FALSE(editors->control<QFrame>("PainelIncluir")->isVisible());
+    EXPECT_EQ(scalar("select VITAMINA || '|' || UNID || '|' || QDEGRAMA from UIXGRAMA where QDEGRAMA = 2"),
+              "CAFEÍNA|UI|2.00");
 }
 
 TEST_F(GramMode, AnUnknownNameOpensTheRawMaterialsAtTheNearestName) {

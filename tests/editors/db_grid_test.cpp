@@ -5,6 +5,7 @@
 #include "editors/dosage/pattern/db_edit.h"
 
 #include <QHeaderView>
+#include <QLineEdit>
 
 namespace {
 
@@ -162,14 +163,20 @@ TEST_F(BoundControls, IntegerOutsideThirtyTwoBitsIsRefusedInTheCell) {
     packaging->selectDataColumn(1);
     typeIntoCell(packaging, "3000000000");
     press(packaging, Qt::Key_Return); // the cell editor hands its text over from the event loop
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !cellEditorOpen(packaging); }));
-    ASSERT_EQ(reporter.texts.size(), 1);
+    // Refused: reported, and the cell opens again with the text to be corrected.
+    auto openLine = [&] {
+        auto* line = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        return line && packaging->isAncestorOf(line) ? line : nullptr;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reporter.texts.size() == 1 && openLine(); }));
     EXPECT_TRUE(reporter.texts[0].startsWith("3000000000 is not a valid value for field 'QDECAPS'"))
         << reporter.texts[0].toStdString();
+    EXPECT_EQ(openLine()->text(), "3000000000");
     EXPECT_EQ(set.FieldByName("QDECAPS").AsString(), before);
     EXPECT_FALSE(set.Modified());
 
-    typeIntoCell(packaging, "2147483647");
+    openLine()->selectAll();
+    QTest::keyClicks(openLine(), "2147483647");
     press(packaging, Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !cellEditorOpen(packaging); }));
     press(packaging, Qt::Key_Down);

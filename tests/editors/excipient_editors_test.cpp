@@ -2,8 +2,10 @@
 #include "editors/dosage/pattern/db_combo_box.h"
 
 #include <QAbstractItemView>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QWheelEvent>
 
 namespace {
 
@@ -43,6 +45,12 @@ protected:
         MessageBoxAnswerer boxes(answer);
         click("btn_1");
         if (texts) *texts = boxes.texts;
+    }
+    // The pick list open in a cell of `grid`, or null.
+    static QComboBox* openList(DBGrid* grid) {
+        for (QComboBox* box : grid->viewport()->findChildren<QComboBox*>())
+            if (box->isVisible()) return box;
+        return nullptr;
     }
     DBComboBox* defaultBox() { return editors->control<DBComboBox>("DBCExcipCor"); }
 };
@@ -90,6 +98,56 @@ TEST_F(ExcipientEditors, PrioritiesEditorOpensLeavesOpenAndStepsWithEnter) {
     EXPECT_TRUE(DM->Excipientes->Active());
     EXPECT_EQ(DM->Excipientes->State(), TableSetState::Edit);
     EXPECT_EQ(DM->Excipientes->FieldByName("PRIORIDADE").AsString(), "7");
+    EXPECT_EQ(excipients(), (QStringList{"AMIDO|1001|1", "CELULOSE MICROCRISTALINA|1002|2"}));
+}
+
+// With its list closed, Up and Down leave a pick-list cell and move the row; only a
+// choice in the open list (Alt+Down, F4) changes the value.
+TEST_F(ExcipientEditors, PriorityPickListChangesOnlyByAChoiceInItsOpenList) {
+    click("BotExcipien");
+    DBGrid* g = grid("DBGrid1");
+    TableSet& set = *DM->Excipientes;
+    set.First(); // AMIDO, priority 1
+    g->setFocus();
+    g->selectDataColumn(2);
+    for (const auto opens : {QKeyCombination(Qt::AltModifier, Qt::Key_Down), QKeyCombination(Qt::Key_F4)}) {
+        press(g, Qt::Key_F2);
+        QComboBox* box = openList(g);
+        ASSERT_NE(box, nullptr);
+        press(g, opens.key(), opens.keyboardModifiers());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return box->view()->isVisible(); }));
+        box->view()->setCurrentIndex(box->model()->index(6, 0)); // "7"
+        QTest::keyClick(box->view(), Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !box->view()->isVisible(); }));
+        EXPECT_EQ(box->currentText(), "7");
+        // Down leaves the cell with the choice and goes to the next row.
+        press(g, Qt::Key_Down);
+        EXPECT_FALSE(cellEditorOpen(g));
+        EXPECT_EQ(set.RecNo(), 1);
+        EXPECT_EQ(excipients(), (QStringList{"AMIDO|1001|7", "CELULOSE MICROCRISTALINA|1002|2"}));
+        press(g, Qt::Key_Up);
+        EXPECT_EQ(set.RecNo(), 0);
+        database.execute("update EXCIPIEN set PRIORIDADE = 1 where EXCIPIENTE = 'AMIDO'");
+        set.Cancel();
+        set.Refresh();
+        set.First();
+    }
+    // Up and Down in the closed list, and the wheel over it, change nothing.
+    press(g, Qt::Key_F2);
+    press(g, Qt::Key_Down);
+    EXPECT_EQ(set.RecNo(), 1);
+    press(g, Qt::Key_F2);
+    press(g, Qt::Key_Up);
+    EXPECT_EQ(set.RecNo(), 0);
+    press(g, Qt::Key_F2);
+    QComboBox* box = openList(g);
+    ASSERT_NE(box, nullptr);
+    QWheelEvent wheel(QPointF(5, 5), box->mapToGlobal(QPointF(5, 5)), {}, QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(box, &wheel);
+    EXPECT_EQ(box->currentText(), "1");
+    press(g, Qt::Key_Escape);
+    press(g, Qt::Key_Down);
     EXPECT_EQ(excipients(), (QStringList{"AMIDO|1001|1", "CELULOSE MICROCRISTALINA|1002|2"}));
 }
 

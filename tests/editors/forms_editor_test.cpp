@@ -112,13 +112,16 @@ TEST_F(FormsEditor, FailedPostsFromTheSheetAreShownOnceAndTheSheetCloses) {
         const char* setUp; // run by another program of the suite
         bool emptyTable;
         QStringList shown;
+        bool leavingRefused;
     };
     const Case cases[] = {
+        // The row comes back as a new row, which leaving stores again.
         {"row removed by another program",
          "delete from FORMAFAR",
          false,
-         {"FormaFar: Must apply updates before refreshing data"}},
-        {"new row without its key", nullptr, true, {"Field 'FORMAFARMA' must have a value"}},
+         {"Record not found or changed by another user"},
+         false},
+        {"new row without its key", nullptr, true, {"Field 'FORMAFARMA' must have a value"}, true},
     };
     for (const Case& c : cases) {
         if (c.emptyTable) database.execute("delete from FORMAFAR");
@@ -132,9 +135,12 @@ TEST_F(FormsEditor, FailedPostsFromTheSheetAreShownOnceAndTheSheetCloses) {
         EXPECT_FALSE(sheet()->isVisible()) << c.name;
         EXPECT_FALSE(menuEnabled()) << c.name;
         reactivate();
-        // Leaving fails the same way and keeps the editor open.
+        // Leaving fails the same way and keeps the editor open, or stores the row.
         click("BitBtn15");
-        EXPECT_TRUE(editors->panel("PainelFormaFarma")->isVisible()) << c.name;
+        EXPECT_EQ(editors->panel("PainelFormaFarma")->isVisible(), c.leavingRefused) << c.name;
+        if (!c.leavingRefused) {
+            EXPECT_EQ(scalar("select count(*) from FORMAFAR where FICHATECNICA like '%nova ficha%'"), "1");
+        }
         reactivate();
         DM->FormaFar->Close(); // drops what could not be written
         window->HabilitaMenu();

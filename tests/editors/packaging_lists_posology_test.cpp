@@ -3,6 +3,7 @@
 #include "editor_fixture.h"
 #include "editors/dosage/pattern/db_edit.h"
 #include "editors/dosage/pattern/db_memo.h"
+#include "editors/dosage/pattern/db_navigator.h"
 
 #include <QHeaderView>
 
@@ -24,10 +25,12 @@ protected:
         typeKeys(cellEditor, text);
         QTest::keyClick(cellEditor, Qt::Key_Return);
     }
+    // The first packaging name at or after `name` in the server's order, case aside.
     QString serverNearest(const QString& name) {
-        const auto rows = database.query("select first 1 COMPONENTE from COMPONEN where GRUPO = 'EMB' and "
-                                         "COMPONENTE >= ? order by COMPONENTE",
-                                         {Value(name)});
+        const auto rows = database.query(
+            "select first 1 COMPONENTE from COMPONEN where GRUPO = 'EMB' and upper(COMPONENTE) >= "
+            "upper(cast(? as varchar(70) character set win1252)) order by upper(COMPONENTE), COMPONENTE",
+            {Value(name)});
         return rows.empty() ? QString() : rows[0][0].toText();
     }
 
@@ -90,25 +93,44 @@ TEST_F(PackagingListsPosology, OpenFromTheirButtonsAndLeaveAsTheirRowsSay) {
     }
 }
 
+// Case aside, accented letters included; the description takes the name as the
+// component has it, the one written exactly so when two differ only in case.
 TEST_F(PackagingListsPosology, ExactNameOfAnyComponentMovesStraightToTheCapsuleSize) {
     click("bitbtn14");
     packaging = grid("DBGrid8");
     EXPECT_EQ(packaging->columnTitle(3), "Qde. Caps. ");
-    for (const QString name : {"Ácido fólico", "Lactose", "Blister 10 cápsulas"}) {
-        SCOPED_TRACE(name.toStdString());
-        describe(name);
+    const struct {
+        QString typed;
+        QString stored;
+    } cases[] = {
+        {"Ácido fólico", "Ácido fólico"},
+        {"Lactose", "Lactose"},
+        {"LACTOSE", "LACTOSE"},
+        {"lactose", "LACTOSE"}, // neither written so: the first in the list's order
+        {"Blister 10 cápsulas", "Blister 10 cápsulas"},
+        {"ÁCIDO FÓLICO", "Ácido fólico"},
+        {"blister 10 CÁPSULAS", "Blister 10 cápsulas"},
+        {"cafeína", "CAFEÍNA"},
+        {"amido", "AMIDO"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        describe(c.typed);
         EXPECT_FALSE(options()->isVisible());
-        EXPECT_EQ(description(), name);
+        EXPECT_EQ(description(), c.stored);
         EXPECT_EQ(packaging->currentField(), "TAMANHOCAPS");
         EXPECT_EQ(focus(), packaging);
         EXPECT_FALSE(DM->CompNomes->Active());
     }
+    const QString code = DM->TabEmb->FieldByName("CODIGO").AsString();
+    click("BitBtn13");
+    EXPECT_EQ(scalar("select DESCRICAO from TABEMB where CODIGO = " + code), "AMIDO");
 }
 
 TEST_F(PackagingListsPosology, OtherDescriptionsOfferThePackagingComponentsNearestToThem) {
     click("bitbtn14");
     packaging = grid("DBGrid8");
-    for (const QString typed : {"blister 10 cápsulas", "Frasco", "POTE", "a", "zzz"}) {
+    for (const QString typed : {"blister", "Frasco", "pote", "a", "zzz", "FRASCO ÂMBAR 60 CAPSULAS"}) {
         SCOPED_TRACE(typed.toStdString());
         describe(typed);
         ASSERT_TRUE(options()->isVisible());
@@ -251,6 +273,35 @@ TEST_F(PackagingListsPosology, PosologyCodeIsUpperCasedAndTheTextBoxGrowsWhileTy
     click("BitBtn8");
     EXPECT_FALSE(editors->panel("PainelTabPoso")->isVisible());
     EXPECT_EQ(scalar("select char_length(POSOLOGIA) from TABPOSO where CODIGO = 'AB12'"), "255");
+}
+
+// The row the navigator adds is the one the boxes fill, wherever the user clicked before:
+// leaving the list keeps it, and posology 001 stays as it was.
+TEST_F(PackagingListsPosology, RowAddedByTheNavigatorTakesWhatIsTypedNext) {
+    QTest::keyClick(window.get(), Qt::Key_T, Qt::AltModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editors->panel("PainelTabPoso")->isVisible(); }, 3000));
+    DBGrid* list = grid("dbgrd1");
+    auto* code = editors->control<DBEdit>("DBEdit1");
+    auto* text = editors->control<DBMemo>("DBEditPosologia");
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualRect(list->model()->index(0, 1)).center());
+    ASSERT_EQ(focus(), list);
+    const int count = DM->TabPoso->RecordCount();
+    editors->control<DBNavigator>("DBNavigator2")->button(NavigatorButton::Insert)->click();
+    ASSERT_EQ(DM->TabPoso->State(), TableSetState::Insert);
+    QTest::mouseClick(code, Qt::LeftButton);
+    EXPECT_EQ(focus(), code);
+    EXPECT_EQ(DM->TabPoso->State(), TableSetState::Insert) << "the new row is still there";
+    EXPECT_EQ(DM->TabPoso->RecordCount(), count + 1);
+    EXPECT_TRUE(code->text().isEmpty());
+    QTest::keyClicks(code, "xy9");
+    QTest::mouseClick(text, Qt::LeftButton);
+    QTest::keyClicks(text, "Uma ao deitar.");
+    click("BitBtn8");
+    EXPECT_FALSE(editors->panel("PainelTabPoso")->isVisible());
+    EXPECT_EQ(rows("select CODIGO || '|' || POSOLOGIA from TABPOSO order by CODIGO"),
+              (QStringList{"001|Tomar 1 cápsula ao dia.", "002|Tomar 1 cápsula a cada 12 horas.",
+                           "XY9|Uma ao deitar."}));
 }
 
 TEST_F(PackagingListsPosology, PosologyKeepsItsTabOrderAndAReadOnlyListWithoutTitles) {

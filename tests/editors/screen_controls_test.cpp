@@ -133,6 +133,31 @@ TEST_F(ScreenControls, NavigatorShowsItsButtonsAndRunsTheirOperations) {
     EXPECT_EQ(scalar("select list(CODIGO) from TABPOSO"), "002,003");
 }
 
+// Every button shows a picture of its own, drawn without any font: no font that every
+// machine has holds all of the signs a navigator needs.
+TEST_F(ScreenControls, NavigatorButtonsShowPicturesThatNeedNoFont) {
+    using enum NavigatorButton;
+    DBNavigator navigator;
+    navigator.bind(DM->TabPoso->DS(),
+                   {First, Prior, Next, Last, Insert, Delete, Edit, Post, Cancel, Refresh});
+    std::vector<QImage> pictures;
+    for (QPushButton* b : navigator.findChildren<QPushButton*>()) {
+        SCOPED_TRACE(b->objectName().toStdString());
+        EXPECT_TRUE(b->text().isEmpty());
+        ASSERT_FALSE(b->icon().isNull());
+        const QImage picture = b->icon().pixmap(16, 16).toImage();
+        int drawn = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                drawn += qAlpha(picture.pixel(x, y)) > 128;
+        EXPECT_GT(drawn, 10);
+        for (const QImage& other : pictures)
+            EXPECT_NE(picture, other) << "each button its own picture";
+        pictures.push_back(picture);
+    }
+    EXPECT_EQ(pictures.size(), 10u);
+}
+
 TEST_F(ScreenControls, GridsAndNavigatorsOverAnotherSetKeepToIt) {
     editors->standardOpen(editor);
     DM->Listas->Open();

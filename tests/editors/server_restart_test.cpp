@@ -140,13 +140,17 @@ TEST_F(ServerRestartEditors, WhileTheServerStaysAwayEachActionTellsOnceAndThePro
         EXPECT_FALSE(shown(panel)) << "no editor without its rows";
         EXPECT_TRUE(menuEnabled()) << button;
     }
-    {
-        MessageBoxAnswerer boxes;
-        window->close();
-        EXPECT_FALSE(window->isVisible());
-        ASSERT_EQ(boxes.texts.size(), 1) << "the change that could not be stored is named";
+    // Closing names the change that could not be stored, in the one question whether to
+    // close all the same: kept open, the change stays pending; closed, it is given up.
+    for (const auto answer : {QMessageBox::No, QMessageBox::Yes}) {
+        MessageBoxAnswerer boxes(answer);
+        EXPECT_EQ(window->close(), answer == QMessageBox::Yes);
+        EXPECT_EQ(window->isVisible(), answer == QMessageBox::No);
+        ASSERT_EQ(boxes.texts.size(), 1) << boxes.texts.join('|').toStdString();
         EXPECT_TRUE(boxes.texts[0].contains("CORCAP: " + servidorSemResposta(server.server())))
             << boxes.texts[0].toStdString();
+        EXPECT_TRUE(boxes.texts[0].contains("Fechar o programa assim mesmo?"));
+        EXPECT_EQ(DM->CorCap->ChangeCount(), 1);
     }
     server.start();
     EXPECT_EQ(colours(), (QStringList{"azul", "branca", "verde", "vermelha"}));

@@ -6,6 +6,7 @@
 #include "editors/dosage/pattern/db_navigator.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 
 namespace {
@@ -27,11 +28,13 @@ protected:
         press(conditions, Qt::Key_Return);
     }
     QString cell(const char* field) { return DM->CondEsp->FieldByName(field).AsString(); }
-    // The first name at or after `name` in the order the server gives the statement.
+    // The first name at or after `name` in the order the server gives the list, case aside.
     QString serverNearest(const QString& name, const QString& where = "1 = 1") {
-        const auto rows = database.query("select first 1 COMPONENTE from COMPONEN where " + where +
-                                             " and COMPONENTE >= ? order by COMPONENTE",
-                                         {Value(name)});
+        const auto rows =
+            database.query("select first 1 COMPONENTE from COMPONEN where " + where +
+                               " and upper(COMPONENTE) >= upper(cast(? as varchar(70) character "
+                               "set win1252)) order by upper(COMPONENTE), COMPONENTE",
+                           {Value(name)});
         return rows.empty() ? QString() : rows[0][0].toText();
     }
 
@@ -79,10 +82,71 @@ TEST_F(SpecialSituations, ExcipientTypedInLowerCaseIsAcceptedWithoutTheSearch) {
     EXPECT_EQ(scalar("select count(*) from CONDESP where SUBSTANCIA = 'Lactose'"), "0");
 }
 
+// A stored name checked again stays itself, with its code and markers: the search opens
+// on that very name and Enter keeps it.
+TEST_F(SpecialSituations, EnterTwiceOnAStoredNameKeepsIt) {
+    const QStringList stored =
+        rows("select SUBSTANCIA || '|' || CODIGO || '|' || EM_FALTA || '|' || PROIBIDA "
+             "from CONDESP order by SUBSTANCIA");
+    ASSERT_EQ(stored.first(), "CAFEÍNA|2003|S|N");
+    QTest::mouseClick(conditions->viewport(), Qt::LeftButton, {},
+                      conditions->visualRect(conditions->model()->index(0, 0)).center());
+    ASSERT_EQ(cell("SUBSTANCIA"), "CAFEÍNA");
+    press(conditions, Qt::Key_Return);
+    ASSERT_TRUE(search()->isVisible()) << "a raw material goes through the search";
+    EXPECT_EQ(DM->CompNomes->FieldByName("COMPONENTE").AsString(), "CAFEÍNA") << "on that very name";
+    QTest::keyClick(focus(), Qt::Key_Return);
+    EXPECT_FALSE(search()->isVisible());
+    EXPECT_EQ(cell("SUBSTANCIA"), "CAFEÍNA");
+    EXPECT_EQ(rows("select SUBSTANCIA || '|' || CODIGO || '|' || EM_FALTA || '|' || PROIBIDA from CONDESP "
+                   "order by SUBSTANCIA"),
+              stored);
+}
+
+// An excipient named in any case, accented letters included, is accepted and stored as
+// the component has it; the capitalised form itself when a component is written so.
+TEST_F(SpecialSituations, ExcipientNamedInAnyCaseIsStoredAsTheComponentHasIt) {
+    const struct {
+        QString typed;
+        QString stored;
+    } cases[] = {
+        {"amido", "AMIDO"},
+        {"ESTEARATO DE MAGNÉSIO", "ESTEARATO DE MAGNÉSIO"},
+        {"estearato de magnésio", "ESTEARATO DE MAGNÉSIO"},
+        {"LACTOSE", "Lactose"},
+        {"ágar", "Ágar"},
+    };
+    auto* navigator = editors->control<DBNavigator>("DBNavigator1");
+    MessageBoxAnswerer boxes; // "Delete record?": OK
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        typeNewName(c.typed);
+        EXPECT_FALSE(search()->isVisible());
+        EXPECT_EQ(cell("SUBSTANCIA"), c.stored);
+        EXPECT_EQ(conditions->currentField(), "EM_FALTA");
+        navigator->button(NavigatorButton::Post)->click();
+        EXPECT_EQ(database.query("select count(*) from CONDESP where SUBSTANCIA = ?", {Value(c.stored)})[0][0]
+                      .toText(),
+                  "1");
+        navigator->button(NavigatorButton::Delete)->click();
+        reactivate();
+    }
+}
+
+// A raw material named in another case: the search opens on its name, and Enter stores it.
+TEST_F(SpecialSituations, SearchOpensOnTheNameWrittenInAnotherCase) {
+    typeNewName("ácido ascórbico");
+    EXPECT_EQ(cell("SUBSTANCIA"), "Ácido ascórbico");
+    ASSERT_TRUE(search()->isVisible());
+    EXPECT_EQ(DM->CompNomes->FieldByName("COMPONENTE").AsString(), "ÁCIDO ASCÓRBICO");
+    QTest::keyClick(focus(), Qt::Key_Return);
+    EXPECT_EQ(scalar("select count(*) from CONDESP where SUBSTANCIA = 'ÁCIDO ASCÓRBICO'"), "1");
+}
+
 TEST_F(SpecialSituations, OtherNamesOpenTheSearchAtTheNearestNameInTheServersOrder) {
     // Raw materials and packagings are not excipients: even their exact names go through
     // the search, which lists every component.
-    const QString typed[] = {"vitamina c", "ÁCIDO FÓLICO", "acido", "zinco", "ágar", "ZZZ"};
+    const QString typed[] = {"vitamina c", "ÁCIDO FÓLICO", "acido", "zinco", "ágar b", "ZZZ"};
     for (const QString& name : typed) {
         SCOPED_TRACE(name.toStdString());
         typeNewName(name);
@@ -106,6 +170,35 @@ TEST_F(SpecialSituations, OtherNamesOpenTheSearchAtTheNearestNameInTheServersOrd
         EXPECT_TRUE(conditions->isEnabled());
     }
     EXPECT_EQ(scalar("select count(*) from CONDESP"), "2") << "Escape stored nothing";
+}
+
+// The buttons sit on the words they stand for, as the line's font draws them, and
+// cover none of the others.
+TEST_F(SpecialSituations, SearchButtonsCoverOnlyTheirWordsOfTheLine) {
+    typeNewName("xyz");
+    ASSERT_TRUE(search()->isVisible());
+    QLabel* line = nullptr;
+    for (QLabel* label : search()->findChildren<QLabel*>())
+        if (label->text() == "Tecle  ENTER  para confirmar ou   ESC   para cancelar") line = label;
+    ASSERT_NE(line, nullptr);
+    const QFontMetrics metrics = line->fontMetrics();
+    auto wordAt = [&](const QString& word) {
+        const qsizetype at = line->text().indexOf(word);
+        const int left =
+            line->x() + line->contentsRect().left() + metrics.horizontalAdvance(line->text().left(at));
+        return QRect(left, line->y(), metrics.horizontalAdvance(word), line->height());
+    };
+    auto* enter = editors->control<QPushButton>("AceitaComp");
+    auto* esc = editors->control<QPushButton>("AbandonaPesqComp");
+    EXPECT_TRUE(enter->geometry().contains(wordAt("ENTER").center()));
+    EXPECT_TRUE(esc->geometry().contains(wordAt("ESC").center()));
+    for (const QString word : {"Tecle", "para confirmar ou", "para cancelar"}) {
+        SCOPED_TRACE(word.toStdString());
+        EXPECT_FALSE(enter->geometry().intersects(wordAt(word)));
+        EXPECT_FALSE(esc->geometry().intersects(wordAt(word)));
+    }
+    EXPECT_EQ(enter->y(), 279);
+    EXPECT_EQ(esc->height(), 21);
 }
 
 TEST_F(SpecialSituations, EnterInTheSearchStoresTheHighlightedNameAndPostsIt) {
@@ -184,6 +277,26 @@ TEST_F(SpecialSituations, MarkersAreStoredAsOneUpperCaseCharacter) {
     ASSERT_EQ(row.size(), 1u);
     EXPECT_EQ(row[0][0].toText(), "N");
     EXPECT_EQ(row[0][1].toText(), "N");
+}
+
+TEST_F(SpecialSituations, UpAndDownInAClosedMarkerListMoveTheRow) {
+    DM->CondEsp->First();
+    ASSERT_EQ(cell("EM_FALTA"), "S");
+    const QString substance = cell("SUBSTANCIA");
+    conditions->setFocus();
+    conditions->selectDataColumn(1);
+    press(conditions, Qt::Key_F2);
+    ASSERT_TRUE(cellEditorOpen(conditions));
+    press(conditions, Qt::Key_Down);
+    EXPECT_FALSE(cellEditorOpen(conditions));
+    EXPECT_EQ(DM->CondEsp->RecNo(), 1);
+    press(conditions, Qt::Key_Up);
+    EXPECT_EQ(DM->CondEsp->RecNo(), 0);
+    EXPECT_EQ(cell("EM_FALTA"), "S");
+    EXPECT_EQ(conditions->currentField(), "EM_FALTA");
+    const auto row = database.query("select EM_FALTA from CONDESP where SUBSTANCIA = ?", {Value(substance)});
+    ASSERT_EQ(row.size(), 1u);
+    EXPECT_EQ(row[0][0].toText(), "S");
 }
 
 TEST_F(SpecialSituations, SalvarFecharDropsANamelessRowWithoutAWord) {

@@ -3,6 +3,7 @@
 
 #include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QLocale>
 
 namespace {
 
@@ -16,19 +17,17 @@ TEST_F(UnitsEditors, OpenFromTheMenuAndLeaveAsTheirRowsSay) {
         const char* panel;
         const char* grid;
         const char* exit;
-        bool setStaysOpen;
         QStringList titles;
     };
     const Case cases[] = {
-        {"BotUnidades", "PainelUnidades", "DBGrid17", "BitBtn18", true, {"Unidades"}},
+        {"BotUnidades", "PainelUnidades", "DBGrid17", "BitBtn18", {"Unidades"}},
         {"BotConvUnid",
          "PainelConvUnid",
          "DBGrid13",
          "BitBtn32",
-         true,
          {"Unidade de Origem", "Unidade de Destino", "Divisor"}},
-        {"BotGrupo", "PainelGrupos", "DBGrid15", "BitBtn36", true, {"GRUPO", "DESCRICAO"}},
-        {"BotUso", "PainelUso", "DBGrid16", "BitBtn24", false, {" Uso"}},
+        {"BotGrupo", "PainelGrupos", "DBGrid15", "BitBtn36", {"GRUPO", "DESCRICAO"}},
+        {"BotUso", "PainelUso", "DBGrid16", "BitBtn24", {" Uso"}},
     };
     for (const Case& c : cases) {
         click(c.button);
@@ -48,7 +47,7 @@ TEST_F(UnitsEditors, OpenFromTheMenuAndLeaveAsTheirRowsSay) {
         click(c.exit);
         EXPECT_FALSE(panel->isVisible()) << c.panel;
         EXPECT_TRUE(menuEnabled()) << c.panel;
-        EXPECT_EQ(g->dataSet()->Active(), c.setStaysOpen) << c.panel;
+        EXPECT_FALSE(g->dataSet()->Active()) << c.panel << ": read again when opened again";
     }
 }
 
@@ -175,30 +174,146 @@ TEST_F(UnitsEditors, OriginColumnLeftByAClickFollowsTheSameRule) {
     EXPECT_EQ(scalar("select UNIDORIG from CONVUNID"), "kg");
 }
 
-TEST_F(UnitsEditors, EnterOnTheLockedUnitsGridStoresTheUnitInLowerCaseAtOnce) {
+// Browsing a locked grid writes nothing, Enter included; unlocked, Enter in the units
+// grid stores the unit in lower case at once.
+TEST_F(UnitsEditors, EnterOnALockedGridWritesNothing) {
     database.execute("delete from UNIDADES");
     database.execute("insert into UNIDADES values ('ML')");
+    database.execute("delete from CONVUNID");
+    database.execute("insert into CONVUNID values ('Kg', 'G', 1000)");
+    click("BotConvUnid");
+    ASSERT_TRUE(grid("DBGrid13")->locked());
+    for (int i = 0; i < 4; ++i)
+        press(grid("DBGrid13"), Qt::Key_Return);
+    click("BitBtn32");
+    EXPECT_EQ(scalar("select UNIDORIG || '|' || UNIDDEST from CONVUNID"), "Kg|G");
+
     click("BotUnidades");
     ASSERT_TRUE(grid("DBGrid17")->locked());
+    press(grid("DBGrid17"), Qt::Key_Return);
+    EXPECT_EQ(scalar("select UNIDADE from UNIDADES"), "ML");
+    unlockWithPassword("QVT507318");
     press(grid("DBGrid17"), Qt::Key_Return);
     EXPECT_EQ(scalar("select UNIDADE from UNIDADES"), "ml");
     EXPECT_EQ(grid("DBGrid17")->dataSet()->State(), TableSetState::Edit);
 }
 
-TEST_F(UnitsEditors, SalvarSairLeavesAChangedDivisorPendingInTheOpenSet) {
+// "Salvar - Sair" stores the divisor still being typed; the editor opened again shows it
+// from the database, in a grid locked again.
+TEST_F(UnitsEditors, SalvarSairStoresAChangedDivisor) {
     click("BotConvUnid");
     unlockWithPassword("QVT507318");
     DBGrid* conversions = grid("DBGrid13");
-    const QString before = scalar("select sum(DIVISOR) from CONVUNID");
+    TableSet& set = *conversions->dataSet();
+    const std::vector<Value> key = {set.FieldByName("UNIDORIG").value(), set.FieldByName("UNIDDEST").value()};
     conversions->selectDataColumn(2);
     typeIntoCell(conversions, "12345");
-    conversions->selectDataColumn(2); // stays in the cell; the text goes into the row on leaving the grid
+    conversions->selectDataColumn(2); // stays in the cell
     click("BitBtn32");
-    TableSet& set = *conversions->dataSet();
-    EXPECT_TRUE(set.Active());
+    EXPECT_FALSE(editors->panel("PainelConvUnid")->isVisible());
+    EXPECT_EQ(database.query("select DIVISOR from CONVUNID where UNIDORIG = ? and UNIDDEST = ?", key)[0][0]
+                  .toText(),
+              "12345");
+    EXPECT_TRUE(lockedInPanelColour(conversions));
+    database.execute("update CONVUNID set DIVISOR = 7 where UNIDORIG = ? and UNIDDEST = ?", key);
+    click("BotConvUnid");
+    EXPECT_EQ(set.FieldByName("DIVISOR").AsString(), "7");
+}
+
+// Each opening shows what the database holds now, and a row another station changed
+// meanwhile can be edited: the groups and units sets find rows by all their columns.
+TEST_F(UnitsEditors, OpeningAgainShowsWhatAnotherStationChanged) {
+    struct Case {
+        const char* button;
+        const char* grid;
+        const char* exit;
+        const char* otherStation;
+        int column;
+        QString shown;
+        QString typed;
+        const char* stored;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"BotGrupo", "DBGrid15", "BitBtn36",
+         "update GRUPOS set DESCRICAO = 'EXCIPIENTES DA FARMÁCIA' where GRUPO = 'EXC'", 1,
+         "EXCIPIENTES DA FARMÁCIA", "EXCIPIENTES (2)", "select DESCRICAO from GRUPOS where GRUPO = 'EXC'",
+         "EXCIPIENTES (2)"},
+        {"BotUnidades", "DBGrid17", "BitBtn18", "update UNIDADES set UNIDADE = 'CH5' where UNIDADE = 'CH'", 0,
+         "CH5", "CH6", "select list(UNIDADE) from UNIDADES where UNIDADE starting with 'CH'", "CH6"},
+        {"BotConvUnid", "DBGrid13", "BitBtn32", "update CONVUNID set DIVISOR = 0.5 where UNIDORIG = 'g'", 2,
+         "0.5", QString("0") + QLocale().decimalPoint() + "25",
+         "select DIVISOR from CONVUNID where UNIDORIG = 'g'", "0.25"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        click(c.button);
+        click(c.exit);
+        database.execute(c.otherStation);
+        click(c.button);
+        DBGrid* g = grid(c.grid);
+        TableSet& set = *g->dataSet();
+        const int column = set.FieldByName(g->fieldName(c.column)).Index();
+        int row = 0;
+        while (row < set.RecordCount() && set.valueAt(row, column).toText() != c.shown)
+            ++row;
+        ASSERT_LT(row, set.RecordCount()) << "the other station's value is shown";
+        unlockWithPassword("QVT507318");
+        g->setCurrentIndex(g->model()->index(row, column));
+        typeIntoCell(g, c.typed);
+        click(c.exit);
+        EXPECT_FALSE(g->parentWidget()->isVisible());
+        EXPECT_EQ(scalar(c.stored), c.expected);
+        reactivate();
+    }
+}
+
+// Closing the program stores a change still being typed; a change the database refuses
+// is not dropped without a word: the user is told why and chooses.
+TEST_F(UnitsEditors, ClosingTheProgramStoresPendingChangesOrAsks) {
+    click("BotGrupo");
+    unlockWithPassword("QVT507318");
+    DBGrid* groups = grid("DBGrid15");
+    TableSet& set = *groups->dataSet();
+    groups->selectDataColumn(1);
+    typeIntoCell(groups, "EMBALAGENS NOVAS");
+    const QString group = set.FieldByName("GRUPO").AsString();
+    {
+        MessageBoxAnswerer boxes;
+        EXPECT_TRUE(window->close());
+        EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join('|').toStdString();
+    }
+    EXPECT_EQ(database.query("select DESCRICAO from GRUPOS where GRUPO = ?", {Value(group)})[0][0].toText(),
+              "EMBALAGENS NOVAS");
+
+    // Another station changes the same row meanwhile: this one's change can't be stored.
+    window->show();
+    reactivate();
+    ASSERT_TRUE(groups->isVisible()) << "the editor is still open";
+    groups->selectDataColumn(1);
+    typeIntoCell(groups, "MINHA DESCRICAO");
+    database.execute("update GRUPOS set DESCRICAO = 'DA OUTRA ESTACAO' where GRUPO = ?", {Value(group)});
+    {
+        MessageBoxAnswerer boxes(QMessageBox::No);
+        EXPECT_FALSE(window->close()) << "the user keeps the program open";
+        ASSERT_FALSE(boxes.texts.isEmpty());
+        EXPECT_TRUE(boxes.texts.last().contains("Record not found or changed by another user"))
+            << boxes.texts.join('|').toStdString();
+        EXPECT_TRUE(boxes.texts.last().contains("Fechar o programa assim mesmo?"));
+    }
+    EXPECT_TRUE(window->isVisible());
+    // Kept open, the refused change is back on the row as the other station left it: the
+    // user's to drop or store again, and closing now stores it, over that row.
     EXPECT_EQ(set.State(), TableSetState::Edit);
-    EXPECT_EQ(set.FieldByName("DIVISOR").AsString(), "12345");
-    EXPECT_EQ(scalar("select sum(DIVISOR) from CONVUNID"), before);
+    EXPECT_EQ(set.FieldByName("DESCRICAO").AsString(), "MINHA DESCRICAO");
+    {
+        MessageBoxAnswerer boxes(QMessageBox::Yes);
+        EXPECT_TRUE(window->close());
+        EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join('|').toStdString();
+    }
+    EXPECT_EQ(database.query("select DESCRICAO from GRUPOS where GRUPO = ?", {Value(group)}),
+              (std::vector<std::vector<Value>>{{Value("MINHA DESCRICAO")}}))
+        << "the row is not stored twice";
 }
 
 TEST_F(UnitsEditors, UsesGridAddsPostsAndDeletesRows) {

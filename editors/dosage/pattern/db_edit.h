@@ -4,6 +4,7 @@
 
 #include <QLineEdit>
 #include <functional>
+#include <optional>
 
 class DataSource;
 
@@ -11,6 +12,7 @@ class DataSource;
 // text (through the field's display format while the box has no focus), stores what
 // was typed into the row when the user leaves it (nothing when the text is still what
 // it showed), and takes the focus when a post is refused because its field is empty.
+// It takes only what its column can hold; a text the row refuses stays in it.
 class DBEdit : public QLineEdit {
 public:
     explicit DBEdit(QWidget* parent = nullptr);
@@ -33,5 +35,6 @@ private:
     void store();
 
     FieldBinding binding_;
-    bool editing_ = false; // focused: the plain value is shown and stored
+    bool editing_ = false;           // focused: the plain value is shown and stored
+    std::optional<QString> refused_; // shown until the box has the keyboard back
 };

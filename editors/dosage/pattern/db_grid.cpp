@@ -4,6 +4,7 @@
 #include "data/data_source.h"
 #include "data/table_set.h"
 #include "delete_question.h"
+#include "input_filter.h"
 
 #include <optional>
 
@@ -14,6 +15,7 @@
 #include <QLineEdit>
 #include <QMetaProperty>
 #include <QStyledItemDelegate>
+#include <QTimer>
 
 // Titles and alignments of the shown columns over the data source's own, and the row
 // indicator in place of row numbers: a mark on the current row, another while it is
@@ -76,17 +78,22 @@ public:
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override {
         const GridColumn* column = grid_->columnAt(index.column());
-        if (!column || column->pickList.empty())
-            return QStyledItemDelegate::createEditor(parent, option, index);
+        const FieldDef& def = grid_->dataSet()->FieldDefs()[std::size_t(index.column())];
+        if (!column || column->pickList.empty()) {
+            QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+            if (auto* line = qobject_cast<QLineEdit*>(editor)) filterInput(line, def);
+            return editor;
+        }
         auto* box = new QComboBox(parent);
         box->setEditable(true);
         box->setInsertPolicy(QComboBox::NoInsert);
         for (const char* entry : column->pickList)
             box->addItem(QString::fromUtf8(entry));
-        const FieldDef& def = grid_->dataSet()->FieldDefs()[std::size_t(index.column())];
-        if (def.kind == FieldKind::Text && def.size > 0) box->lineEdit()->setMaxLength(def.size);
-        // The line edit takes the keys; the rules of this class watch it as well.
+        filterInput(box->lineEdit(), def);
+        // The line edit takes the keys; the rules of this class watch it as well, and
+        // the box itself for the wheel.
         box->lineEdit()->installEventFilter(const_cast<CellEditing*>(this));
+        box->installEventFilter(const_cast<CellEditing*>(this));
         return box;
     }
 
@@ -101,8 +108,25 @@ protected:
         auto* editor = qobject_cast<QWidget*>(object);
         if (!editor) return QStyledItemDelegate::eventFilter(object, event);
         // The line edit of a pick list stands for its drop-down box.
-        QComboBox* box = qobject_cast<QComboBox*>(editor->parentWidget());
-        QWidget* cellEditor = box && box->lineEdit() == editor ? box : editor;
+        auto* list = qobject_cast<QComboBox*>(editor);
+        QComboBox* box = list ? list : qobject_cast<QComboBox*>(editor->parentWidget());
+        QWidget* cellEditor = box && (list || box->lineEdit() == editor) ? box : editor;
+        if (cellEditor == box && !box->view()->isVisible()) {
+            // Only a choice made in the open list changes the value: not the wheel, and
+            // not Up and Down, which leave the cell and move the row as in any other
+            // cell. Alt+Down and F4 open the list.
+            if (event->type() == QEvent::Wheel) return true;
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (event->type() == QEvent::KeyPress &&
+                (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) &&
+                !(key->modifiers() & Qt::AltModifier)) {
+                emit commitData(box);
+                emit closeEditor(box, QAbstractItemDelegate::NoHint);
+                QKeyEvent move(QEvent::KeyPress, key->key(), key->modifiers());
+                grid_->keyPressEvent(&move);
+                return true;
+            }
+        }
         if (event->type() == QEvent::KeyPress && grid_->typedCharacter) {
             if (const std::unique_ptr<QKeyEvent> replaced = grid_->retyped(*static_cast<QKeyEvent*>(event))) {
                 QApplication::sendEvent(editor, replaced.get());
@@ -133,10 +157,21 @@ protected:
     // through the toolkit's own frames.
     void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override {
         const QVariant text = editor->property(editor->metaObject()->userProperty().name());
-        grid_->guarded([&] { grid_->source_->setData(grid_->titles_->mapToSource(index), text); });
+        bool refused = true;
+        grid_->guarded([&] {
+            grid_->source_->setData(grid_->titles_->mapToSource(index), text);
+            refused = false;
+        });
+        // The cell opens again with the text, to be corrected, and the row stays.
+        if (refused) grid_->keepRefusedText(index, text.toString());
     }
 
 private:
+    void filterInput(QLineEdit* line, const FieldDef& def) const {
+        if (def.kind == FieldKind::Text && def.size > 0) line->setMaxLength(def.size);
+        if (InputFilter::needed(def, grid_->typedCharacter))
+            line->setValidator(new InputFilter(def, grid_->typedCharacter, line));
+    }
     DBGrid* grid_;
 };
 
@@ -208,6 +243,12 @@ void DBGrid::bind(DataSource* source, const std::vector<GridColumn>& columns) {
     connect(source, &DataSource::focusFieldRequested, this, &DBGrid::focusField);
     auto showIndicator = [this] { verticalHeader()->viewport()->update(); };
     connect(source, &DataSource::stateChanged, this, showIndicator);
+    auto forgetAddedRow = [this] {
+        if (dataSet()->State() != TableSetState::Insert) addedRow_ = false;
+    };
+    connect(source, &DataSource::stateChanged, this, forgetAddedRow);
+    connect(source, &QAbstractItemModel::rowsRemoved, this, forgetAddedRow);
+    connect(source, &QAbstractItemModel::modelReset, this, forgetAddedRow);
     connect(source, &DataSource::currentRowChanged, this, showIndicator);
     followCurrentRow(dataSet()->RecNo());
 }
@@ -314,6 +355,11 @@ void DBGrid::keyPressEvent(QKeyEvent* event) {
         return;
     }
     if (!locked_ && !editing && dataSet() && dataSet()->Active()) {
+        TableSet& set = *dataSet();
+        // Escape drops the edit of the current row: what was typed, or the new row.
+        if (key == Qt::Key_Escape && event->modifiers() == Qt::NoModifier &&
+            (set.State() == TableSetState::Insert || (set.State() == TableSetState::Edit && set.Modified())))
+            return guarded([&set] { set.Cancel(); });
         if (key == Qt::Key_Insert && event->modifiers() == Qt::NoModifier) return insertRow();
         if (key == Qt::Key_Down && currentIndex().row() == model()->rowCount() - 1) return appendRow();
         if (key == Qt::Key_Delete && event->modifiers() == Qt::ControlModifier) return deleteRow();
@@ -343,9 +389,21 @@ void DBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previ
         const QString left = source_->headerData(previous.column(), Qt::Horizontal).toString();
         guarded([&] { colExit(left); });
     }
+    if (refusedText_) {
+        // A text the row refused is being put back into its cell: the row stays.
+        followCurrentRow(dataSet()->RecNo());
+        return;
+    }
     if (current.isValid() && current.row() != dataSet()->RecNo()) {
         guarded([&] { source_->setCurrentRow(current.row()); });
         followCurrentRow(dataSet()->RecNo());
+        // A click selects its cell after the current one moved: a row the set would
+        // not leave keeps the highlight with its mark.
+        if (currentIndex().row() != current.row())
+            QTimer::singleShot(0, this, [this] {
+                if (currentIndex().isValid())
+                    selectionModel()->select(currentIndex(), QItemSelectionModel::ClearAndSelect);
+            });
     }
     // The column moved to, or the one a refused post asked for meanwhile.
     const int column = column_;
@@ -366,11 +424,17 @@ void DBGrid::followCurrentRow(int row) {
 }
 
 void DBGrid::insertRow() {
-    guarded([this] { dataSet()->Insert(); });
+    guarded([this] {
+        dataSet()->Insert();
+        addedRow_ = true;
+    });
 }
 
 void DBGrid::appendRow() {
-    guarded([this] { dataSet()->Append(); });
+    guarded([this] {
+        dataSet()->Append();
+        addedRow_ = true;
+    });
 }
 
 void DBGrid::deleteRow() {
@@ -383,5 +447,26 @@ void DBGrid::focusOutEvent(QFocusEvent* event) {
     QWidget* now = QApplication::focusWidget();
     if (now && isAncestorOf(now)) return; // the grid's own cell editor
     TableSet* set = dataSet();
-    if (set && set->State() == TableSetState::Insert && !set->Modified()) guarded([set] { set->Cancel(); });
+    if (set && addedRow_ && set->State() == TableSetState::Insert && !set->Modified())
+        guarded([set] { set->Cancel(); });
+}
+
+void DBGrid::keepRefusedText(const QModelIndex& cell, const QString& text) {
+    refusedText_ = text;
+    const int column = cell.column();
+    QTimer::singleShot(0, this, [this, column] {
+        const std::optional<QString> text = std::exchange(refusedText_, std::nullopt);
+        TableSet* set = dataSet();
+        if (!text || !set || !set->Active() || set->RecNo() < 0 || !isVisible()) return;
+        column_ = column;
+        followCurrentRow(set->RecNo());
+        setFocus();
+        edit(currentIndex());
+        // The one cell editor open (a pick list's line edit included).
+        for (QLineEdit* line : viewport()->findChildren<QLineEdit*>())
+            if (line->isVisible()) {
+                line->setText(*text);
+                break;
+            }
+    });
 }

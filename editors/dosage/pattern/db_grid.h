@@ -6,6 +6,7 @@
 #include <QTableView>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class DataSource;
@@ -34,9 +35,12 @@ struct EnterStep {
 
 // A grid bound to a table set's data source. Leaving a row posts it (or drops an
 // untouched new row); Insert adds a row before the current one and Down on the last
-// row one at the end, Ctrl+Delete deletes one after asking; Enter follows the grid's
-// Enter steps. A locked grid is read-only. A post refused for an empty field selects
-// that field's column. Errors of its steps go to its failure reporter.
+// row one at the end, Ctrl+Delete deletes one after asking, Escape drops the edit of
+// the current row; a row the grid added and nobody typed in goes when the keyboard
+// leaves the grid. Enter follows the grid's Enter steps. A locked grid is read-only.
+// Cells take only what their column can hold; a pick list's value changes only by a
+// choice in its open list. A post refused for a field selects that field's column.
+// Errors of its steps go to its failure reporter.
 class DBGrid : public QTableView {
     Q_OBJECT
 public:
@@ -100,6 +104,9 @@ private:
     void insertRow();
     void appendRow();
     void deleteRow();
+    // A text the row refused (a number out of its column's range) goes back into its
+    // cell, opened again, once the refusal has been shown.
+    void keepRefusedText(const QModelIndex& cell, const QString& text);
 
     // The grid handles Enter itself rather than leaving it to the cell editor.
     bool ownsEnter() const { return !enterSteps.empty() || keyPress; }
@@ -115,4 +122,8 @@ private:
     bool locked_ = false;
     bool rowHeightSet_ = false;
     bool following_ = false;
+    std::optional<QString> refusedText_;
+    // The row being inserted is the grid's own (Insert, Down on the last row), not one a
+    // navigator or an editor added for the boxes beside it.
+    bool addedRow_ = false;
 };

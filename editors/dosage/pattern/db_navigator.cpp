@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 
@@ -15,27 +16,90 @@ namespace {
 struct ButtonLooks {
     NavigatorButton kind;
     const char* name; // object name, for tools and tests
-    const char* glyph;
     const char* hint;
 };
 
 const ButtonLooks looks[] = {
-    {NavigatorButton::First, "first", "\u23EE", "Primeiro registro"},
-    {NavigatorButton::Prior, "prior", "\u25C0", "Registro anterior"},
-    {NavigatorButton::Next, "next", "\u25B6", "Próximo registro"},
-    {NavigatorButton::Last, "last", "\u23ED", "Último registro"},
-    {NavigatorButton::Insert, "insert", "+", "Incluir registro"},
-    {NavigatorButton::Delete, "delete", "\u2212", "Excluir registro"},
-    {NavigatorButton::Edit, "edit", "\u25B2", "Alterar registro"},
-    {NavigatorButton::Post, "post", "\u2714", "Gravar"},
-    {NavigatorButton::Cancel, "cancel", "\u2716", "Cancelar"},
-    {NavigatorButton::Refresh, "refresh", "\u21BB", "Atualizar"},
+    {NavigatorButton::First, "first", "Primeiro registro"},
+    {NavigatorButton::Prior, "prior", "Registro anterior"},
+    {NavigatorButton::Next, "next", "Próximo registro"},
+    {NavigatorButton::Last, "last", "Último registro"},
+    {NavigatorButton::Insert, "insert", "Incluir registro"},
+    {NavigatorButton::Delete, "delete", "Excluir registro"},
+    {NavigatorButton::Edit, "edit", "Alterar registro"},
+    {NavigatorButton::Post, "post", "Gravar"},
+    {NavigatorButton::Cancel, "cancel", "Cancelar"},
+    {NavigatorButton::Refresh, "refresh", "Atualizar"},
 };
 
 const ButtonLooks& looksOf(NavigatorButton kind) {
     for (const ButtonLooks& entry : looks)
         if (entry.kind == kind) return entry;
     return looks[0];
+}
+
+// The buttons' pictures are drawn rather than taken from a font: no font that every
+// machine has holds all of these signs.
+QIcon glyphOf(NavigatorButton kind) {
+    constexpr int size = 16;
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor navy(0, 0, 128);
+    auto triangle = [&](std::initializer_list<QPointF> corners, const QColor& colour) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colour);
+        painter.drawPolygon(QPolygonF(QList<QPointF>(corners)));
+    };
+    auto bar = [&](qreal x) { painter.fillRect(QRectF(x, 3, 2, 10), navy); };
+    auto stroke = [&](const QColor& colour, qreal width) {
+        painter.setPen(QPen(colour, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setBrush(Qt::NoBrush);
+    };
+    switch (kind) {
+    case NavigatorButton::First:
+        bar(3);
+        triangle({{13, 3}, {13, 13}, {5, 8}}, navy);
+        break;
+    case NavigatorButton::Prior:
+        triangle({{11, 3}, {11, 13}, {4, 8}}, navy);
+        break;
+    case NavigatorButton::Next:
+        triangle({{5, 3}, {5, 13}, {12, 8}}, navy);
+        break;
+    case NavigatorButton::Last:
+        triangle({{3, 3}, {3, 13}, {11, 8}}, navy);
+        bar(11);
+        break;
+    case NavigatorButton::Insert:
+        stroke(Qt::black, 2);
+        painter.drawLine(QPointF(8, 3), QPointF(8, 13));
+        painter.drawLine(QPointF(3, 8), QPointF(13, 8));
+        break;
+    case NavigatorButton::Delete:
+        stroke(Qt::black, 2);
+        painter.drawLine(QPointF(3, 8), QPointF(13, 8));
+        break;
+    case NavigatorButton::Edit:
+        triangle({{3, 12}, {13, 12}, {8, 4}}, navy);
+        break;
+    case NavigatorButton::Post:
+        stroke(QColor(0, 128, 0), 2.5);
+        painter.drawPolyline(QPolygonF({QPointF(3, 8), QPointF(7, 12), QPointF(13, 4)}));
+        break;
+    case NavigatorButton::Cancel:
+        stroke(QColor(192, 0, 0), 2.5);
+        painter.drawLine(QPointF(4, 4), QPointF(12, 12));
+        painter.drawLine(QPointF(12, 4), QPointF(4, 12));
+        break;
+    case NavigatorButton::Refresh:
+        stroke(navy, 2);
+        painter.drawArc(QRectF(3, 3, 10, 10), 90 * 16, 270 * 16);
+        triangle({{8, 1}, {8, 6}, {11.5, 3.5}}, navy);
+        break;
+    }
+    return QIcon(pixmap);
 }
 
 } // namespace
@@ -50,7 +114,7 @@ void DBNavigator::bind(DataSource* source, const std::vector<NavigatorButton>& b
     source_ = source;
     for (NavigatorButton kind : buttons) {
         const ButtonLooks& entry = looksOf(kind);
-        auto* button = new QPushButton(QString::fromUtf8(entry.glyph), this);
+        auto* button = new QPushButton(glyphOf(kind), QString(), this);
         button->setObjectName(entry.name);
         button->setToolTip(QString::fromUtf8(entry.hint));
         // The keyboard stays where the user works, as in a grid beside the bar.

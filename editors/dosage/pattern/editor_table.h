@@ -8,7 +8,9 @@ struct EditorInstance;
 
 // What an exit button does, step by step; Custom runs the exit's own handler.
 // PostAndClose posts and closes the set without leaving, for steps that follow it.
-enum class ExitStep { SaveAndClose, PostAndClose, LeaveOpen, CancelAndClose, Relock, Custom };
+// StoreAndClose posts the current row only when something in it changed (an untouched
+// new row goes), then closes the set and leaves.
+enum class ExitStep { SaveAndClose, PostAndClose, StoreAndClose, LeaveOpen, CancelAndClose, Relock, Custom };
 
 enum class Container { Menu, Window };
 

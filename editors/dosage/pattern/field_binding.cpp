@@ -34,14 +34,21 @@ QString FieldBinding::rowText(int role) const {
     return at.isValid() ? at.data(role).toString() : QString();
 }
 
-void FieldBinding::write(const QString& text) {
+bool FieldBinding::write(const QString& text) {
     const QModelIndex at = cell();
-    if (!at.isValid()) return;
+    if (!at.isValid()) return true;
     try {
         source_->setData(at, text);
+        return true;
     } catch (...) {
         showRow_(); // the field keeps its value; show it again
         if (!failures) throw;
         failures->reportFailure();
     }
+    return false;
+}
+
+const FieldDef* FieldBinding::fieldDef() const {
+    const int column = source_ ? source_->columnOf(field_) : -1;
+    return column >= 0 ? &source_->dataSet().FieldDefs()[std::size_t(column)] : nullptr;
 }

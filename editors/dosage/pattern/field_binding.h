@@ -7,6 +7,7 @@
 #include <functional>
 
 class DataSource;
+struct FieldDef;
 class QWidget;
 
 // What a control bound to one field of a data source's current row shares with the
@@ -25,8 +26,11 @@ public:
     QString rowText(int role = Qt::EditRole) const;
     // Writes `text` into the field. A refused text (a number out of the field's range,
     // a failed edit) is reported, and the control shows the row's value again; without
-    // a reporter the error goes on to whoever sent the event.
-    void write(const QString& text);
+    // a reporter the error goes on to whoever sent the event. Returns whether the row
+    // took the text.
+    bool write(const QString& text);
+    // The field's column as the set defines it; none without such a field.
+    const FieldDef* fieldDef() const;
 
     FailureReporter* failures = nullptr;
 

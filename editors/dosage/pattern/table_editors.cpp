@@ -2,14 +2,19 @@
 
 #include "app/exception_handler.h"
 #include "app/main_window.h"
+#include "base/errors.h"
+#include "base/message_box.h"
 #include "data/data_module.h"
 #include "data/database_error.h"
 
+#include <QApplication>
 #include <QMenu>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
 #include <set>
 #include <stdexcept>
+#include <utility>
 
 TableEditors::TableEditors(TFormTabelas& window, const EditorRegistry& registry)
     : QObject(&window), window_(window), registry_(registry) {
@@ -38,9 +43,11 @@ TableEditors::TableEditors(TFormTabelas& window, const EditorRegistry& registry)
         });
     }
     window.CarregaTabelaUIxGR = registry.rebuildPerMilligramTable;
+    window.GravaPendentes = [this] { return storePendingChanges(); };
 }
 
 TableEditors::~TableEditors() {
+    window_.GravaPendentes = nullptr;
     for (auto& [set, shows] : refusalBoxes_)
         set->OnPostError = shows;
 }
@@ -79,6 +86,11 @@ QMenu* TableEditors::popupMenu(const QString& name) const {
 void TableEditors::reportFailure() {
     try {
         throw;
+    } catch (const RefusedChange& error) {
+        // The user's to correct or drop: a message, never a report.
+        if (shownRefusal_.isEmpty() || error.text() != shownRefusal_) mostraMensagem(error.text());
+    } catch (const ConversionError& error) {
+        mostraMensagem(QString::fromStdString(error.what()));
     } catch (const TableSetError& error) {
         if (shownRefusal_.isEmpty() || error.text() != shownRefusal_) tratarExcecao();
     } catch (...) {
@@ -90,11 +102,16 @@ void TableEditors::reportFailure() {
 void TableEditors::standardOpen(const EditorInstance& editor) {
     QFrame* shown = showPanel(editor);
     if (editor.lockTarget > 0) lockWithPanel(editor.lock)->setLockTarget(editor.lockTarget);
+    const TableSet& set = *DM->tableSet(editor.tableSet);
     try {
         startEditing(editor);
+    } catch (const DatabaseError& error) {
+        // A set that could not open or be read again (the server away) leaves no editor
+        // to work in.
+        if (error.connectionLost() || !set.Active()) shown->hide();
+        throw;
     } catch (...) {
-        // A set that could not open (the server away) leaves no editor to work in.
-        if (!DM->tableSet(editor.tableSet)->Active()) shown->hide();
+        if (!set.Active()) shown->hide();
         throw;
     }
 }
@@ -112,6 +129,12 @@ QFrame* TableEditors::showPanel(const EditorInstance& editor) {
 void TableEditors::startEditing(const EditorInstance& editor) {
     QFrame* shown = panel(editor.panel);
     TableSet& set = *DM->tableSet(editor.tableSet);
+    // A set an editor left open is read again, so that the editor shows what the
+    // database holds now; a change of the user's still pending in it stays.
+    if (set.Active() && !set.Modified() && set.ChangeCount() == 0) {
+        set.Cancel();
+        set.Refresh();
+    }
     set.Open();
     if (set.RecordCount() > 0) {
         set.Edit();
@@ -148,6 +171,21 @@ void TableEditors::runExitSteps(const EditorInstance& editor, const EditorInstan
             set.Close();
             if (step == ExitStep::SaveAndClose) leave();
             break;
+        case ExitStep::StoreAndClose:
+            try {
+                set.CheckBrowseMode();
+            } catch (const DatabaseError& error) {
+                // As above: the change stays pending and the editor is left, locked again.
+                if (error.connectionLost()) {
+                    leave();
+                    if (std::find(exit.steps.begin(), exit.steps.end(), ExitStep::Relock) != exit.steps.end())
+                        lockWithPanel(editor.lock)->logoff();
+                }
+                throw;
+            }
+            set.Close();
+            leave();
+            break;
         case ExitStep::LeaveOpen:
             leave();
             break;
@@ -164,4 +202,40 @@ void TableEditors::runExitSteps(const EditorInstance& editor, const EditorInstan
             break;
         }
     }
+}
+
+namespace {
+
+const char* const unstoredQuestion =
+    "Fechar o programa assim mesmo? As alterações não gravadas serão perdidas.";
+
+} // namespace
+
+bool TableEditors::storePendingChanges() {
+    if (QWidget* typing = QApplication::focusWidget()) typing->clearFocus(); // its text goes into the row
+    std::set<TableSet*> sets;
+    for (const EditorDescription& description : registry_.editors)
+        sets.insert(DM->tableSet(description.row.tableSet));
+    // Every reason goes into the one question below, so no set shows its own box now.
+    struct QuietRefusals {
+        TableSet& set;
+        decltype(TableSet::OnPostError) shows = std::exchange(set.OnPostError, nullptr);
+        ~QuietRefusals() { set.OnPostError = shows; }
+    };
+    QStringList reasons;
+    for (TableSet* set : sets) {
+        if (!set->Active()) continue;
+        QuietRefusals quiet{*set};
+        try {
+            set->CheckBrowseMode(); // a changed row is posted and written back; an untouched new one goes
+        } catch (const DatabaseError& error) {
+            // The change stays pending; the server away is named with the other sets' below.
+            if (!error.connectionLost()) reasons << set->TableName() + ": " + error.text();
+        } catch (const TableSetError& error) { // refused: the row is back as the user left it
+            reasons << set->TableName() + ": " + error.text();
+        }
+    }
+    reasons << gravaAlteracoesPendentes();
+    if (reasons.isEmpty()) return true;
+    return confirmaAviso("Não foi possível gravar:\r" + reasons.join('\r') + "\r" + unstoredQuestion);
 }

@@ -51,9 +51,16 @@ public:
     QFrame* showPanel(const EditorInstance& editor);
     void startEditing(const EditorInstance& editor);
     void runExitSteps(const EditorInstance& editor, const EditorInstance::Exit& exit);
+    // Before the program ends: what is being typed goes into its row, every changed row
+    // of the editors' sets is stored, and so is every change still pending (the server
+    // was away). True when nothing is left unstored, or when the user, told in one box
+    // what could not be stored and why (a refusal, the server away), chooses to close
+    // all the same.
+    bool storePendingChanges();
 
-    // Shows an error of the exception being handled, unless it is a refusal its set
-    // has just shown in a box of its own.
+    // Shows an error of the exception being handled: a refused change or value in a
+    // message box (unless its set has just shown it in a box of its own), anything
+    // else through the program's exception handling.
     void reportFailure() override;
     // Runs a handler of the editors; what it throws goes to reportFailure.
     template <typename Step> void guard(Step&& step) {
