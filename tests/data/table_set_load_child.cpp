@@ -67,16 +67,20 @@ int main(int argc, char** argv) {
                 } catch (const TableSetError&) {
                     failed = true;
                 }
-                if (set.ChangeCount() == 0) {
-                    if (failed) ++unshown; // a failure for a change that did reach the database
+                // A refused change leaves the log and comes back to the user: in edit on its
+                // row, or as a new row.
+                const bool reopened =
+                    set.State() == TableSetState::Edit || set.State() == TableSetState::Insert;
+                if (!failed && !reopened && set.ChangeCount() == 0) {
                     ++applied[code];
                     break;
                 }
-                // The change is still pending: its failure must have been reported.
-                if (!failed) ++silent;
-                if (set.PendingErrors().isEmpty()) ++unshown;
+                if (!failed) ++silent; // kept back or reopened without a word
+                if (failed && !reopened && set.ChangeCount() == 0)
+                    ++unshown; // a failure for a change that did reach the database
                 ++conflicts;
-                // Drop the pending change, read the rows afresh and make it again.
+                // Drop the refused change, read the rows afresh and make it again.
+                set.Cancel();
                 set.Close();
                 set.Open();
                 ++retries;
