@@ -116,9 +116,8 @@ protected:
             // not Up and Down, which leave the cell and move the row as in any other
             // cell. Alt+Down and F4 open the list.
             if (event->type() == QEvent::Wheel) return true;
-            auto* key = static_cast<QKeyEvent*>(event);
-            if (event->type() == QEvent::KeyPress &&
-                (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) &&
+            auto* key = event->type() == QEvent::KeyPress ? static_cast<QKeyEvent*>(event) : nullptr;
+            if (key && (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) &&
                 !(key->modifiers() & Qt::AltModifier)) {
                 emit commitData(box);
                 emit closeEditor(box, QAbstractItemDelegate::NoHint);
