@@ -49,21 +49,7 @@ QString lowerCaseName(QString name) {
 }
 
 int compareNames(const QString& a, const QString& b) {
-    auto length = [](const QString& text) {
-        qsizetype end = text.size();
-        while (end > 0 && text[end - 1] == ' ')
-            --end;
-        return end;
-    };
-    const qsizetype na = length(a), nb = length(b);
-    for (qsizetype i = 0; i < std::min(na, nb); ++i) {
-        const int x = cp1252Byte(upperCaseName(a[i])), y = cp1252Byte(upperCaseName(b[i]));
-        if (x != y) return x < y ? -1 : 1;
-    }
-    if (na != nb) return na < nb ? -1 : 1;
-    // Letters outside the code page, which the server never holds, still differ.
-    const int order = QStringView(upperCaseName(a)).left(na).compare(QStringView(upperCaseName(b)).left(nb));
-    return order < 0 ? -1 : order > 0 ? 1 : 0;
+    return compareCodePageTexts(upperCaseName(a), upperCaseName(b));
 }
 
 bool sameName(const QString& a, const QString& b) {

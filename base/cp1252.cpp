@@ -1,5 +1,6 @@
 #include "cp1252.h"
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -37,4 +38,25 @@ QByteArray toCp1252(const QString& text) {
     for (QChar ch : text)
         bytes.append(static_cast<char>(cp1252Byte(ch)));
     return bytes;
+}
+
+// The server orders the text columns (code page 1252, its default collation) by their
+// bytes, and compares them with trailing blanks ignored ("A" equals "A "); code points
+// differ from those bytes for the characters of 0x80 to 0x9F ("Œ", "Š", the dashes).
+// Characters outside the code page, which the server never holds, still differ.
+int compareCodePageTexts(const QString& a, const QString& b) {
+    auto length = [](const QString& text) {
+        qsizetype end = text.size();
+        while (end > 0 && text[end - 1] == ' ')
+            --end;
+        return end;
+    };
+    const qsizetype na = length(a), nb = length(b);
+    for (qsizetype i = 0; i < std::min(na, nb); ++i) {
+        const int x = cp1252Byte(a[i]), y = cp1252Byte(b[i]);
+        if (x != y) return x < y ? -1 : 1;
+    }
+    if (na != nb) return na < nb ? -1 : 1;
+    const int order = QStringView(a).left(na).compare(QStringView(b).left(nb));
+    return order < 0 ? -1 : order > 0 ? 1 : 0;
 }

@@ -9,3 +9,5 @@ QString fromCp1252(const QByteArray& bytes);
 QByteArray toCp1252(const QString& text);
 // The byte of one character in the code page; "?" for characters outside it.
 unsigned char cp1252Byte(QChar character);
+// The server's order of two texts (-1, 0, 1): by their code page bytes, trailing blanks ignored.
+int compareCodePageTexts(const QString& a, const QString& b);

@@ -177,35 +177,10 @@ bool operator==(const Value& a, const Value& b) {
     return a.storage_ == b.storage_;
 }
 
-namespace {
-
-// The server orders the text columns (code page 1252, its default collation) by their
-// bytes, and compares them with trailing blanks ignored ("A" equals "A "); code points
-// differ from those bytes for the characters of 0x80 to 0x9F ("Œ", "Š", the dashes).
-// Characters outside the code page, which the server never holds, still differ.
-int compareTexts(const QString& a, const QString& b) {
-    auto length = [](const QString& text) {
-        qsizetype end = text.size();
-        while (end > 0 && text[end - 1] == ' ')
-            --end;
-        return end;
-    };
-    const qsizetype na = length(a), nb = length(b);
-    for (qsizetype i = 0; i < std::min(na, nb); ++i) {
-        const int x = cp1252Byte(a[i]), y = cp1252Byte(b[i]);
-        if (x != y) return x < y ? -1 : 1;
-    }
-    if (na != nb) return na < nb ? -1 : 1;
-    const int order = QStringView(a).left(na).compare(QStringView(b).left(nb));
-    return order < 0 ? -1 : order > 0 ? 1 : 0;
-}
-
-} // namespace
-
 int compareValues(const Value& a, const Value& b) {
     if (a.isNull() || b.isNull()) return int(!a.isNull()) - int(!b.isNull());
     if (a.get<QString>() || b.get<QString>() || a.get<QByteArray>() || b.get<QByteArray>())
-        return compareTexts(a.toText(), b.toText());
+        return compareCodePageTexts(a.toText(), b.toText());
     if (auto x = a.get<QDateTime>(), y = b.get<QDateTime>(); x && y) return *x < *y ? -1 : *y < *x ? 1 : 0;
     if (a.get<double>() || b.get<double>()) {
         const double x = a.toDouble().value_or(0), y = b.toDouble().value_or(0);
