@@ -11,7 +11,8 @@ bool Visible(const TDadeviStackEntry& entry) {
 
 // A value that looks like a return address twice in a row (an argument pushed next to the
 // real one) is shown once: walking backwards, an entry equal to the next or second-next
-// visible entry of the same module is hidden.
+// visible entry of the same module is hidden. The thread's own instruction, read from its
+// registers, is never the stale one: a copy of it found on the stack is hidden instead.
 void HideDuplicates(TDadeviStackList& list, std::size_t first) {
     if (list.size() < first + 2) return;
     for (std::size_t i = list.size() - 1; i-- > first;) {
@@ -21,7 +22,7 @@ void HideDuplicates(TDadeviStackList& list, std::size_t first) {
             if (!Visible(list[j])) continue;
             ++seen;
             if (list[j].Address == list[i].Address && list[j].Module == list[i].Module) {
-                list[i].Kind = ekNothing;
+                list[list[i].FirstEntry ? j : i].Kind = ekNothing;
                 break;
             }
         }

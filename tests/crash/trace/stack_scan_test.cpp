@@ -4,6 +4,7 @@
 #include "crash/trace/memory_map.h"
 #include "crash/trace/trace.h"
 
+#include <algorithm>
 #include <cstring>
 #include <dlfcn.h>
 #include <filesystem>
@@ -214,6 +215,27 @@ TEST(StackScan, StartsWithTheFirstAddress) {
     EXPECT_EQ(list[0].Address, first);
     EXPECT_EQ(list[0].Procedure, "PlantedCallerB");
     EXPECT_FALSE(list[1].FirstEntry);
+}
+
+// A thread stopped on the first instruction of a function it just called: the return address
+// on its stack names that same function again.
+TEST(StackScan, KeepsTheThreadsOwnInstructionWhenTheStackNamesItAgain) {
+    TMemory stack(kPage);
+    stack.Word(64) = PlantedCallerA();
+    const std::vector<TDadeviStackEntry> scanned = VisibleOf(Scan(stack.Address(0), stack.Address(kPage)));
+    ASSERT_FALSE(scanned.empty());
+    const std::uintptr_t called = scanned[0].Address;
+    EXPECT_EQ(scanned[0].Procedure, "ReturnAddressHere");
+
+    TDadeviStackList list;
+    TraceThread(Modules(), called, stack.Address(0), stack.Address(kPage), {}, 7, list);
+    ASSERT_FALSE(list.empty());
+    EXPECT_TRUE(list[0].FirstEntry);
+    EXPECT_GE(list[0].Kind, ekProcedure);
+    EXPECT_EQ(list[0].Procedure, "ReturnAddressHere");
+    const std::vector<TDadeviStackEntry> visible = VisibleOf(list);
+    EXPECT_EQ(
+        std::count_if(visible.begin(), visible.end(), [&](const auto& e) { return e.Address == called; }), 1);
 }
 
 TEST(StackScan, ScansACopyAsTheStackItWasCopiedFrom) {
