@@ -17,8 +17,8 @@ for tool in g++ cmake ninja-build qt6-base-dev firebird-dev; do
     ! dpkg-query -W -f='${Status}' "$tool" 2>/dev/null | grep -q 'install ok installed' ||
         fail "the package pulled in the build tool $tool"
 done
-for file in /opt/quelvora/tabelas /opt/quelvora/dadevi-options /opt/quelvora/QUELVORA.INI \
-    /usr/share/applications/quelvora-tabelas.desktop; do
+for file in /opt/quelvora/tabelas /opt/quelvora/dadevi-options /opt/quelvora/dadevi-notice \
+    /opt/quelvora/QUELVORA.INI /usr/share/applications/quelvora-tabelas.desktop; do
     [ -e "$file" ] || fail "$file is missing"
 done
 command -v tabelas >/dev/null || fail "tabelas is not on the PATH"

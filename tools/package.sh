@@ -7,7 +7,7 @@ set -euo pipefail
 install_packages
 # The build tree of tools/demo.sh; only the two installed programs are built, and the
 # package is made from their files.
-build_tree build Release --target tabelas --target dadevi-options -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON
+build_tree build Release --target tabelas --target dadevi-options --target dadevi-notice -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON
 cd "$QUELVORA_ROOT/build"
 rm -f quelvora-tabelas_*.deb
 cpack -G DEB >cpack.log 2>&1 || { tail -n 30 cpack.log >&2; exit 1; }

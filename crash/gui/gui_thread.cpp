@@ -72,3 +72,10 @@ bool TGuiThreadCalls::Run(const std::function<void()>& work) {
         std::this_thread::sleep_for(kPollStep);
     return state->load() == kDone;
 }
+
+void TGuiThreadCalls::Post(std::function<void()> work) {
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application || Reporter().WindowsLost.load()) return;
+    QMetaObject::invokeMethod(
+        application, [work = std::move(work)] { RunGuarded(work); }, Qt::QueuedConnection);
+}

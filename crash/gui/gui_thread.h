@@ -20,6 +20,11 @@ public:
     // no application object, or the interface thread did not take the work up within two
     // seconds (it is busy or frozen); then the later calls of this run give up at once.
     bool Run(const std::function<void()>& work);
+    // Leaves work in the user-interface thread's queue without waiting: it runs when that
+    // thread is back at its event loop, unless the program ended first.
+    void Post(std::function<void()> work);
+    // True once a call of this run found the interface thread busy or frozen.
+    bool GaveUp() const { return GaveUp_; }
 
 private:
     TRunInRaisingThread RunInRaisingThread_;

@@ -4,7 +4,9 @@
 #include "crash/dialogs/reproduce_request.h"
 #include "crash/dispatch/failure_codes.h"
 #include "crash/dispatch/reporter_state.h"
+#include "crash/gui/outside_notice.h"
 #include "crash/prompts/report_message_box.h"
+#include "crash/report/text_table.h"
 #include "crash/run/error_dialogs.h"
 #include "crash/run/termination.h"
 #include "crash/threads/thread_state.h"
@@ -36,6 +38,23 @@ void showMessageBoxInstead(TReportRunContext& run) {
     if (!ShowExceptionMessageBox(run.Gui, ExceptionMessageShown(), *run.Options) &&
         !Reporter().WindowsLost.load())
         recordShowError(run);
+}
+
+// No window of the program could show the error: the user is told at once by a box of a
+// small program of its own, and, when the interface thread was only busy, by the program's
+// own box once that thread is back at its events.
+void tellWithoutTheProgramsWindow(TReportRunContext& run, bool windowsLost) {
+    const std::string caption(DadeviText(run.Options->Texts, txErrorOccurred));
+    std::string message = ExceptionMessageShown() + "\n\n";
+    message += windowsLost ? "The program's window stopped at an earlier error and cannot show this one."
+                           : "The program's window did not answer in time to show this error.";
+    if (run.Options->LogEnabled && !run.LogFileName.empty())
+        message += " Its report is written to the log file " + run.LogFileName + ".";
+    ShowNoticeOutside(caption, message);
+    if (!windowsLost)
+        run.Gui.Post([caption, message] {
+            if (HasWidgetApplication()) RunMessageBox(caption, message, QMessageBox::Critical);
+        });
 }
 
 } // namespace
@@ -98,6 +117,7 @@ void ShowDialogStep(TReportRunContext& run) {
                              : run.Run.Request.OutputMode;
         if (Reporter().WindowsLost.load()) {
             // The interface thread faulted inside a dialog and waits for good: no window now.
+            tellWithoutTheProgramsWindow(run, true);
         } else if (mode == omConsole) {
             writeReportToConsole(run.Record.ReportText);
         } else if (mode == omWindowed) {
@@ -109,6 +129,7 @@ void ShowDialogStep(TReportRunContext& run) {
                 fromLink = kind == 2 && next == 3;
                 kind = next;
             } while (kind != 0 && !TerminationRequested());
+            if (run.Gui.GaveUp()) tellWithoutTheProgramsWindow(run, false);
         }
     }
     DeliverActionNotify(run.Events, atShowedDialog);

@@ -13,6 +13,9 @@
 //                                while the main thread reports one exception
 //   report_run_child thread-box  a worker thread reports an exception while the main thread
 //                                runs its event loop; the boxes shown are answered (DIALOG)
+//   report_run_child busy-box MS  a worker thread reports an exception while the main thread is
+//                                busy for MS milliseconds; the boxes shown once it is back are
+//                                answered (DIALOG, its line ends written as "\n")
 //   EVENT class, message, thread, main (the exception event), END (the program's end)
 
 #include "crash/dispatch/events.h"
@@ -181,6 +184,33 @@ int threadBox(int argc, char** argv) {
     return result;
 }
 
+int busyBox(int argc, char** argv, int milliseconds) {
+    QApplication application(argc, argv);
+    MessageBoxAnswerer answerer;
+    std::atomic<bool> reported{false};
+    std::thread raising;
+    QTimer::singleShot(50, [&] {
+        raising = std::thread([&] {
+            ReportOneException(1);
+            printLine("REPORTED\ti=1");
+            reported = true;
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+        printLine("UNBLOCKED");
+    });
+    QTimer answered;
+    QObject::connect(&answered, &QTimer::timeout, [&] {
+        if (reported && !answerer.texts.empty()) application.quit();
+    });
+    answered.start(50);
+    QTimer::singleShot(milliseconds + 10000, &application, &QCoreApplication::quit);
+    const int result = application.exec();
+    raising.join();
+    for (QString text : answerer.texts)
+        printLine("DIALOG\ttext=" + text.replace(QLatin1Char('\n'), QLatin1String("\\n")).toStdString());
+    return result;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -194,13 +224,15 @@ int main(int argc, char** argv) {
         result = worker();
     else if (mode == "thread-box")
         result = threadBox(argc, argv);
+    else if (mode == "busy-box" && argc == 3)
+        result = busyBox(argc, argv, std::stoi(argv[2]));
     else if (mode == "named-threads")
         result = namedThreads(argc, argv);
     else if (mode == "freeze" && argc == 3)
         result = freeze(argc, argv, std::stoi(argv[2]));
     else
         std::fprintf(stderr, "usage: report_run_child reports N | restart ARG... | freeze MS | worker | "
-                             "thread-box | named-threads\n");
+                             "thread-box | busy-box MS | named-threads\n");
     if (result != 2) printLine("END");
     return result;
 }

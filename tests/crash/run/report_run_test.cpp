@@ -4,6 +4,8 @@
 #include "crash/report/report_items.h"
 #include "run_test_support.h"
 
+#include <csignal>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -140,6 +142,54 @@ TEST_F(ReportRun, MessageBoxOfAnotherThreadsExceptionShowsInTheInterfaceThread) 
     const std::vector<RunRecord> boxes = RecordsOf(result.Output, "DIALOG");
     ASSERT_EQ(boxes.size(), 1u) << result.Output;
     EXPECT_EQ(boxes[0].Values.at("text"), "Report number 1");
+}
+
+// The processes started from this file, with their arguments.
+std::vector<std::pair<pid_t, std::vector<std::string>>> ProcessesOf(const fs::path& program) {
+    std::vector<std::pair<pid_t, std::vector<std::string>>> found;
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream file(entry.path() / "cmdline");
+        std::vector<std::string> arguments;
+        for (std::string argument; std::getline(file, argument, '\0');)
+            arguments.push_back(argument);
+        if (!arguments.empty() && arguments[0] == program.string())
+            found.emplace_back(std::stoi(name), std::move(arguments));
+    }
+    return found;
+}
+
+// The interface thread is busy past the hand-off's two seconds when another thread reports:
+// the user is told at once by a box of a program of its own, which outlives the program, and
+// by the program's own box once the interface thread is back.
+TEST_F(ReportRun, ABusyInterfaceThreadStillLetsTheUserKnowAtOnceAndLater) {
+    const fs::path notice = folder_ / "dadevi-notice";
+    fs::create_symlink(DADEVI_NOTICE, notice);
+    setOptions({"DialogKind=1"});
+    const ChildResult result = run({"busy-box", "3000"});
+    const auto notices = ProcessesOf(notice);
+    for (const auto& [pid, arguments] : notices)
+        kill(pid, SIGKILL);
+    ASSERT_FALSE(result.TimedOut);
+    EXPECT_EQ(result.ExitCode, 0) << result.Output;
+    EXPECT_EQ(RecordsOf(result.Output, "REPORTED").size(), 1u) << result.Output;
+    EXPECT_EQ(StoredReports(logFile_).size(), 1u);
+
+    ASSERT_EQ(notices.size(), 1u) << "the box shown from outside the program";
+    ASSERT_EQ(notices[0].second.size(), 3u);
+    EXPECT_EQ(notices[0].second[1], "Error occurred");
+    const std::string& told = notices[0].second[2];
+    EXPECT_TRUE(told.starts_with("Report number 1\n\n")) << told;
+    EXPECT_NE(told.find("did not answer in time"), std::string::npos) << told;
+    EXPECT_NE(told.find(logFile_), std::string::npos) << told;
+
+    const std::vector<RunRecord> boxes = RecordsOf(result.Output, "DIALOG");
+    ASSERT_EQ(boxes.size(), 1u) << "the program's own box, once its interface thread is back\n"
+                                << result.Output;
+    EXPECT_TRUE(boxes[0].Values.at("text").starts_with("Report number 1\\n\\n"))
+        << boxes[0].Values.at("text");
+    EXPECT_NE(boxes[0].Values.at("text").find("did not answer in time"), std::string::npos);
 }
 
 // The program reports with the windowed output mode but has no widget application: the

@@ -1,0 +1,48 @@
+#include "crash/gui/outside_notice.h"
+
+#include <climits>
+#include <fcntl.h>
+#include <spawn.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+constexpr char kNoticeProgram[] = "dadevi-notice";
+
+} // namespace
+
+std::string NoticeProgramPath() {
+    char self[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length > 0) {
+        std::string path(self, static_cast<std::size_t>(length));
+        path.resize(path.rfind('/') + 1);
+        path += kNoticeProgram;
+        if (access(path.c_str(), X_OK) == 0) return path;
+    }
+    return kNoticeProgram;
+}
+
+bool ShowNoticeOutside(const std::string& caption, const std::string& message) {
+    const std::string program = NoticeProgramPath();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    // A session of its own: the notice stays when the program's group is ended.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+    // An argument may not hold a NUL; what follows one would be lost anyway.
+    std::string captionArgument = caption.c_str(), messageArgument = message.c_str();
+    std::string programArgument = program;
+    char* arguments[] = {programArgument.data(), captionArgument.data(), messageArgument.data(), nullptr};
+    pid_t helper = -1;
+    const int failed = posix_spawnp(&helper, program.c_str(), &actions, &attributes, arguments, environ);
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    return failed == 0;
+}
