@@ -132,7 +132,8 @@ std::vector<EditorScreen> conversionScreens() {
                        .parent = "PainelIncluir",
                        .looks = {.pixels = 16},
                        .keyPress = EditUnidKeyPress,
-                       .enter = EditUnidEnter},
+                       .enter = EditUnidEnter,
+                       .upperCase = true},
                       includeBox("EditQde", {112, 243, 209, 24}, EditQdeKeyPress),
                       button("BitBtn22", "Salvar", {351, 328, 209, 41}, BitBtn22Click, "PainelIncluir"),
                       button("BitBtn23", "Cancelar", {115, 328, 209, 41}, BitBtn23Click, "PainelIncluir"),
@@ -250,12 +251,9 @@ void EditUnidEnter(TableEditors& editors) {
     if (unit->text().isEmpty()) unit->setText("UI");
 }
 
+// Its letters become upper case as they come in, typed or pasted.
 bool EditUnidKeyPress(TableEditors&, QWidget& box, QKeyEvent& key) {
-    if (enterMovesOn(box, key)) return true;
-    const QString typed = key.text();
-    if (typed.size() != 1 || typed[0] < 'a' || typed[0] > 'z') return false;
-    static_cast<QLineEdit&>(box).insert(upperCaseAscii(typed));
-    return true;
+    return enterMovesOn(box, key);
 }
 
 bool EditQdeKeyPress(TableEditors&, QWidget& box, QKeyEvent& key) {

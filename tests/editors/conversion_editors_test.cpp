@@ -1,6 +1,7 @@
 #include "editor_fixture.h"
 #include "editors/dosage/pattern/edit_box.h"
 
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QMenu>
 
@@ -196,6 +197,10 @@ TEST_F(GramMode, TheIncludePanelLeftEmptyOrWithBadValuesStoresNothing) {
     include();
     key(Qt::Key_Return); // an empty name passes the check
     EXPECT_EQ(focusName(), "EditUnid");
+    box("EditUnid")->clear();
+    QApplication::clipboard()->setText("mcg");
+    QTest::keyClick(box("EditUnid"), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(box("EditUnid")->text(), "MCG") << "a pasted unit is upper case as a typed one";
     box("EditUnid")->clear();
     type("mg");
     EXPECT_EQ(box("EditUnid")->text(), "MG");

@@ -79,9 +79,9 @@ struct ControlDescription {
     ColumnExitHandler colExit = nullptr;
     ControlHandler enter = nullptr; // the control takes the keyboard focus
     ControlHandler exit = nullptr;  // the control loses it
-    bool upperCase = false;         // field boxes: typed letters "a" to "z" become upper case
-    bool defaultButton = false;     // buttons: pressed by Enter that no control takes, while shown
-    QColor color = {};              // field and memo boxes; invalid: the palette's base
+    bool upperCase = false;     // field and edit boxes: letters "a" to "z" typed or pasted become upper case
+    bool defaultButton = false; // buttons: pressed by Enter that no control takes, while shown
+    QColor color = {};          // field and memo boxes; invalid: the palette's base
 };
 
 // A pop-up menu of a screen; each item names its handler.

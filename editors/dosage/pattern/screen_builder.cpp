@@ -190,6 +190,7 @@ QFrame* TableEditors::buildScreen(const EditorScreen& screen, const EditorInstan
                 box->entered = [this, enter] { guard([&] { enter(*this); }); };
             if (ControlHandler exit = described.exit)
                 box->left = [this, exit] { guard([&] { exit(*this); }); };
+            if (described.upperCase) box->setValidator(new UpperCaseLetters(box));
             box->setFont(fontOf(described.looks, false));
             control = box;
             break;
