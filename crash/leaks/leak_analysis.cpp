@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <istream>
 #include <map>
@@ -238,17 +239,28 @@ void countBeyondTheLimit(TAnalysis& analysis) {
 }
 
 // Threads of the program other than the calling one: the leaks may still be theirs to use.
+// A thread that has just finished its work may still be listed for a moment while it ends
+// (a detached one, or one whose end another thread waited for): it is given that moment.
 bool otherThreadsRunning(const TLeakSink& sink) {
-    DIR* tasks = opendir("/proc/self/task");
-    if (!tasks) return true;
-    bool others = false;
-    while (const dirent* entry = readdir(tasks)) {
-        if (entry->d_name[0] == '.') continue;
-        const auto id = static_cast<pid_t>(std::strtol(entry->d_name, nullptr, 10));
-        if (id != gettid() && !(sink.OwnThread && sink.OwnThread(id))) others = true;
+    const auto othersListed = [&sink] {
+        DIR* tasks = opendir("/proc/self/task");
+        if (!tasks) return true;
+        bool others = false;
+        while (const dirent* entry = readdir(tasks)) {
+            if (entry->d_name[0] == '.') continue;
+            const auto id = static_cast<pid_t>(std::strtol(entry->d_name, nullptr, 10));
+            if (id != gettid() && !(sink.OwnThread && sink.OwnThread(id))) others = true;
+        }
+        closedir(tasks);
+        return others;
+    };
+    constexpr int kChecks = 20;
+    for (int check = 1; check < kChecks; ++check) {
+        if (!othersListed()) return false;
+        const timespec step{0, 10'000'000};
+        nanosleep(&step, nullptr);
     }
-    closedir(tasks);
-    return others;
+    return othersListed();
 }
 
 void handleAnyLeak(TAnalysis& analysis, bool notReleased) {
