@@ -7,6 +7,9 @@
 #include "crash/threads/thread_state.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QScreen>
+#include <algorithm>
 
 namespace {
 
@@ -22,19 +25,28 @@ bool showBox(TGuiThreadCalls& gui, const std::string& caption, const std::string
     return shown;
 }
 
+// The box wraps a long word only at a width that may exceed a small screen: a word gets break
+// points when it is wider than half the screen in the box's font (a path of up to 100
+// characters stays whole where there is room for it).
+int longestWordFitting(const QMessageBox& box) {
+    constexpr int kMostCharacters = 100;
+    const QScreen* screen = box.screen();
+    const int widest = QFontMetrics(box.font()).horizontalAdvance(QLatin1Char('W'));
+    if (screen == nullptr || widest <= 0) return kMostCharacters;
+    return std::clamp(screen->availableGeometry().width() / 2 / widest, 10, kMostCharacters);
+}
+
 // A box grows with its text: a message longer than a screen shows its beginning, and the
 // whole of it, scrolling, behind the details button; a long word wraps.
 void fitTextToTheScreen(QMessageBox& box) {
     constexpr qsizetype kShownCharacters = 1000;
     constexpr int kShownLines = 20;
-    // The box wraps a wider word only at a width that may exceed a small screen; a path
-    // shorter than this stays whole.
-    constexpr int kLongestWord = 100;
+    const int longestWord = longestWordFitting(box);
     const QString text = box.text();
     qsizetype end = std::min(text.size(), kShownCharacters);
     for (qsizetype at = 0, lines = 0; (at = text.indexOf(QLatin1Char('\n'), at)) >= 0 && at < end; ++at)
         if (++lines == kShownLines) end = at;
-    const QString shown = WithBreaksInLongWords(text.left(end), kLongestWord) +
+    const QString shown = WithBreaksInLongWords(text.left(end), longestWord) +
                           (end < text.size() ? QStringLiteral("\u2026") : QString());
     if (shown == text) return;
     box.setText(shown);
