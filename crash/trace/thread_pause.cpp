@@ -58,11 +58,6 @@ int requestValue(int slot, int sequence) {
     return (sequence << 8) | slot;
 }
 
-// A held thread may own a lock that the holder comes to need (the allocator's, a stream's,
-// the toolkit's posting lock): after kLongestHoldMs it lets itself go, so that the holder
-// waits that long at the most.
-constexpr long kLongestHoldMs = 3000;
-
 long millisecondsSince(const timespec& start) {
     timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
@@ -101,7 +96,7 @@ void holdHandler(int, siginfo_t* info, void* context) {
             if (slot.State.compare_exchange_strong(saving, kHeld)) {
                 futexWake(slot);
                 int held = kHeld;
-                if (waitWhile(slot, kHeld, kLongestHoldMs) == kHeld)
+                if (waitWhile(slot, kHeld, kDadeviLongestHoldMs) == kHeld)
                     slot.State.compare_exchange_strong(held, kReleased);
             }
             slot.Target.store(0);
@@ -164,16 +159,33 @@ TPausedThreads::~TPausedThreads() {
 }
 
 bool TPausedThreads::Pause(pid_t threadId) {
-    if (threadId == gettid() || Count_ == kCapacity || Context(threadId) || !installHoldSignal())
-        return false;
+    if (threadId == gettid() || Count_ == kCapacity || Context(threadId)) return false;
     const int index = claimSlot(threadId);
     if (index < 0) return false;
     TSlot& slot = gSlots[index];
-    if (!sendHold(threadId, index)) {
+    const long limitMs = PauseAnswerLimitMs(threadId);
+    // No signal is sent for this claim: a late one of an earlier claim finds the sequence
+    // changed and passes.
+    switch (Tracer_.Stop(threadId, limitMs, slot.Context)) {
+    case TThreadTracer::kStopped:
+        slot.State.store(kHeld);
+        ByTracer_[Count_] = true;
+        Slots_[Count_++] = index;
+        return true;
+    case TThreadTracer::kNoAnswer:
+        abandon(slot);
+        NotePauseUnanswered(threadId, limitMs);
+        return false;
+    case TThreadTracer::kGone:
+        abandon(slot);
+        return false;
+    case TThreadTracer::kRefused:
+        break;
+    }
+    if (!installHoldSignal() || !sendHold(threadId, index)) {
         abandon(slot);
         return false;
     }
-    const long limitMs = PauseAnswerLimitMs(threadId);
     if (waitWhile(slot, kRequested, limitMs) == kRequested) {
         int expected = kRequested;
         // The thread blocks the signal or is stuck in the kernel; a late signal finds the
@@ -187,6 +199,7 @@ bool TPausedThreads::Pause(pid_t threadId) {
     // Once claimed, the handler only copies the context before it sleeps; the slot is kept
     // either way, so that ResumeAll releases it.
     const bool held = waitWhile(slot, kSaving, 10000) == kHeld;
+    ByTracer_[Count_] = false;
     Slots_[Count_++] = index;
     return held;
 }
@@ -202,13 +215,22 @@ const ucontext_t* TPausedThreads::Context(pid_t threadId) const {
 void TPausedThreads::ResumeAll() {
     for (std::size_t i = 0; i < Count_; ++i) {
         TSlot& slot = gSlots[Slots_[i]];
+        if (ByTracer_[i]) {
+            Tracer_.Resume(slot.Target.load());
+            continue;
+        }
         // A thread that let itself go after the longest hold has left its slot already.
         for (int state = slot.State.load(); state == kHeld || state == kSaving; state = slot.State.load())
             if (slot.State.compare_exchange_strong(state, kReleased)) break;
         futexWake(slot);
     }
+    Tracer_.End();
     // The slots are reusable once their handlers have left them.
-    for (std::size_t i = 0; i < Count_; ++i)
-        waitWhile(gSlots[Slots_[i]], kReleased, 10000);
+    for (std::size_t i = 0; i < Count_; ++i) {
+        if (ByTracer_[i])
+            abandon(gSlots[Slots_[i]]);
+        else
+            waitWhile(gSlots[Slots_[i]], kReleased, 10000);
+    }
     Count_ = 0;
 }

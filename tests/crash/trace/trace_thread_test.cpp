@@ -4,8 +4,11 @@
 #include "crash/trace/trace.h"
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <poll.h>
 #include <thread>
 #include <time.h>
 #include <unistd.h>
@@ -68,8 +71,13 @@ public:
     }
     void Release() {
         if (!Thread_.joinable()) return;
-        EXPECT_EQ(write(Pipe_[1], "x", 1), 1);
+        Wake();
         Thread_.join();
+    }
+    void Wake() {
+        if (Woken_) return;
+        EXPECT_EQ(write(Pipe_[1], "x", 1), 1);
+        Woken_ = true;
     }
 
     __attribute__((noipa)) static int BlockedReader(int fd) {
@@ -83,6 +91,7 @@ public:
 
 private:
     int Pipe_[2] = {-1, -1};
+    bool Woken_ = false;
     std::thread Thread_;
 };
 
@@ -160,7 +169,9 @@ TEST(TraceThread, TracesEveryThreadButTheExcluded) {
         EXPECT_NE(entry.ThreadId, excluded.Tid);
 }
 
+// Where ptrace is refused, threads are paused by signal; one that blocks it is given up.
 TEST(TraceThread, GivesUpOnAThreadThatBlocksThePauseSignal) {
+    SetPauseWithTracer(false);
     TBlockedThread deaf(true);
     TDadeviStackList list;
     EXPECT_FALSE(TraceOtherThread(Modules(), deaf.Tid, 0, {}, list));
@@ -170,6 +181,87 @@ TEST(TraceThread, GivesUpOnAThreadThatBlocksThePauseSignal) {
     // The pause mechanism is free again.
     TBlockedThread other;
     EXPECT_TRUE(TraceOtherThread(Modules(), other.Tid, 0, {}, list));
+    SetPauseWithTracer(true);
+}
+
+TEST(TraceThread, TracesAThreadThatBlocksThePauseSignal) {
+    TBlockedThread deaf(true);
+    TDadeviStackList list;
+    ASSERT_TRUE(TraceOtherThread(Modules(), deaf.Tid, 0, {}, list));
+    EXPECT_NE(FindProcedure(list, "BlockedReader", deaf.Tid), nullptr);
+    deaf.Release();
+    EXPECT_EQ(deaf.Result, 'x');
+}
+
+// A held thread may own a lock its holder comes to need: it is let go after the longest hold,
+// whichever way it was paused.
+TEST(TraceThread, AHeldThreadIsLetGoAfterTheLongestHold) {
+    for (const bool withTracer : {true, false}) {
+        SCOPED_TRACE(withTracer ? "ptrace" : "signal");
+        SetPauseWithTracer(withTracer);
+        TBlockedThread blocked;
+        TPausedThreads paused;
+        ASSERT_TRUE(paused.Pause(blocked.Tid));
+        std::this_thread::sleep_for(std::chrono::milliseconds(kDadeviLongestHoldMs + 300));
+        blocked.Wake();
+        for (int step = 0; step < 200 && blocked.Result == 0; ++step)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(blocked.Result, 'x') << "still held";
+        paused.ResumeAll();
+    }
+    SetPauseWithTracer(true);
+}
+
+__attribute__((noipa)) bool WaitInSleep() {
+    return sleep(2) == 0; // the seconds left when cut short
+}
+
+__attribute__((noipa)) bool WaitInPoll() {
+    return poll(nullptr, 0, 2000) == 0; // -1 with EINTR when cut short
+}
+
+__attribute__((noipa)) bool WaitInNanosleep() {
+    const timespec twoSeconds{2, 0};
+    return nanosleep(&twoSeconds, nullptr) == 0;
+}
+
+// Traced again and again while they wait, threads wait as long as they asked.
+TEST(TraceThread, LeavesTheWaitsOfTracedThreadsWhole) {
+    struct Case {
+        const char* Procedure;
+        bool (*Wait)();
+    };
+    const Case cases[] = {
+        {"WaitInSleep", WaitInSleep}, {"WaitInPoll", WaitInPoll}, {"WaitInNanosleep", WaitInNanosleep}};
+    struct Waiter {
+        std::atomic<pid_t> Tid{0};
+        std::atomic<bool> Whole{false};
+        std::thread Thread;
+    };
+    Waiter waiters[std::size(cases)];
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        waiters[i].Thread = std::thread([&waiter = waiters[i], wait = cases[i].Wait] {
+            waiter.Tid = gettid();
+            waiter.Whole = wait();
+        });
+    for (Waiter& waiter : waiters)
+        while (waiter.Tid.load() == 0)
+            std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200)); // into their waits
+    for (int round = 0; round < 3; ++round) {
+        for (std::size_t i = 0; i < std::size(cases); ++i) {
+            SCOPED_TRACE(cases[i].Procedure);
+            TDadeviStackList list;
+            // A wait cut short ends its thread: it is gone by the next round.
+            EXPECT_TRUE(TraceOtherThread(Modules(), waiters[i].Tid, 0, {}, list, true));
+            EXPECT_NE(FindProcedure(list, cases[i].Procedure, waiters[i].Tid), nullptr);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        waiters[i].Thread.join();
+        EXPECT_TRUE(waiters[i].Whole) << cases[i].Procedure << " was cut short";
+    }
 }
 
 TEST(TraceThread, FailsForAThreadThatIsGone) {
