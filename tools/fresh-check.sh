@@ -105,6 +105,8 @@ for conf in /etc/apt/apt.conf.d/*; do
     grep -q '^Acquire::' "$conf" && cp "$conf" "$tree/etc/apt/apt.conf.d/"
 done
 cp /etc/resolv.conf "$tree/etc/resolv.conf"
+# An installed system has the hosts file its installer writes; debootstrap leaves it out.
+printf '127.0.0.1\tlocalhost\n::1\t\tlocalhost ip6-localhost ip6-loopback\n' >"$tree/etc/hosts"
 # A work station without the build tools, for the package.
 cp -a "$tree" "$station"
 
