@@ -188,7 +188,7 @@ status=0
 /bin/bash -c "$(enter_tree 'tools/package.sh')" </dev/null >"$logs/package.log" 2>&1 || status=$?
 if [ "$status" = 0 ]; then
     deb=$tree$(tail -n 1 "$logs/package.log")
-    cp "$deb" "$station/root/" && cp "$QUELVORA_ROOT/tools/package-check.sh" "$station/root/"
+    cp "$deb" "$station/root/" && cp "$tree/root/quelvora/tools/package-check.sh" "$station/root/"
     mount_system "$station"
     chroot "$station" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin TERM=dumb \
         /bin/bash /root/package-check.sh "/root/$(basename "$deb")" </dev/null >"$logs/package-check.log" 2>&1 || status=$?
