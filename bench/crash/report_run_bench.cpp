@@ -1,9 +1,11 @@
 // One complete report run as a program meets it (the dispatcher, the report thread and every
 // step of the run) with dialog kind 0 and the log on, warm, against resolving the same call
 // stack alone. Prints the median and the best of each and the ratio of the medians.
-// Usage: dadevi-report-run-bench [rounds]
+// Usage: dadevi-report-run-bench [rounds] [signal]   "signal": other threads are paused by the
+// pause signal instead of the ptrace helper, as where ptrace is refused.
 #include "crash/dispatch/reporter_state.h"
 #include "crash/entry/exception_manager.h"
+#include "crash/trace/thread_tracer.h"
 #include "crash/trace/trace.h"
 
 #include <algorithm>
@@ -12,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace {
@@ -61,6 +64,8 @@ double median(std::vector<double> values) {
 
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
+    const bool bySignal = argc > 2 && std::string(argv[2]) == "signal";
+    SetPauseWithTracer(!bySignal);
     char folder[] = "/tmp/dadevi-report-run-bench-XXXXXX";
     if (mkdtemp(folder) == nullptr) return 1;
     TDadeviModuleOptions& options = Reporter().MainOptions;
@@ -80,7 +85,8 @@ int main(int argc, char** argv) {
         alone.push_back(timed(true));
     }
     std::filesystem::remove_all(folder);
-    std::printf("call stack of %zu entries, %d rounds\n", entries, rounds);
+    std::printf("call stack of %zu entries, %d rounds, other threads paused by %s\n", entries, rounds,
+                bySignal ? "signal" : "ptrace");
     std::printf("resolving the call stack alone: median %.3f ms, best %.3f ms\n", median(alone),
                 *std::min_element(alone.begin(), alone.end()));
     std::printf("complete report run, log on:    median %.3f ms, best %.3f ms\n", median(runs),

@@ -47,6 +47,21 @@ QString WithBreaksInLongWords(const QString& text, int longestRun) {
     return broken;
 }
 
+QString WithBreaksInWideWords(const QString& text, const QFontMetrics& metrics, int widest) {
+    QString broken;
+    int run = 0;
+    for (const QChar c : text) {
+        const int width = metrics.horizontalAdvance(c);
+        run = c.isSpace() ? 0 : run + width;
+        if (run > widest) {
+            broken += QChar(0x200b);
+            run = width;
+        }
+        broken += c;
+    }
+    return broken;
+}
+
 QFont DialogFont(bool bold, bool underlined) {
     QFont font(westernCharacterSet() ? QStringLiteral("Tahoma") : QStringLiteral("MS Sans Serif"), 8);
     font.setBold(bold);

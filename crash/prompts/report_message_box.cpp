@@ -25,28 +25,20 @@ bool showBox(TGuiThreadCalls& gui, const std::string& caption, const std::string
     return shown;
 }
 
-// The box wraps a long word only at a width that may exceed a small screen: a word gets break
-// points when it is wider than half the screen in the box's font (a path of up to 100
-// characters stays whole where there is room for it).
-int longestWordFitting(const QMessageBox& box) {
-    constexpr int kMostCharacters = 100;
-    const QScreen* screen = box.screen();
-    const int widest = QFontMetrics(box.font()).horizontalAdvance(QLatin1Char('W'));
-    if (screen == nullptr || widest <= 0) return kMostCharacters;
-    return std::clamp(screen->availableGeometry().width() / 2 / widest, 10, kMostCharacters);
-}
-
 // A box grows with its text: a message longer than a screen shows its beginning, and the
 // whole of it, scrolling, behind the details button; a long word wraps.
 void fitTextToTheScreen(QMessageBox& box) {
     constexpr qsizetype kShownCharacters = 1000;
     constexpr int kShownLines = 20;
-    const int longestWord = longestWordFitting(box);
     const QString text = box.text();
     qsizetype end = std::min(text.size(), kShownCharacters);
     for (qsizetype at = 0, lines = 0; (at = text.indexOf(QLatin1Char('\n'), at)) >= 0 && at < end; ++at)
         if (++lines == kShownLines) end = at;
-    const QString shown = WithBreaksInLongWords(text.left(end), longestWord) +
+    // A word wider than the screen leaves (past the icon, the margins and the frame) gets
+    // places to break; one that fits, a path say, stays whole.
+    const QScreen* screen = box.screen();
+    const int widest = std::max(100, (screen ? screen->availableGeometry().width() : 1024) - 250);
+    const QString shown = WithBreaksInWideWords(text.left(end), QFontMetrics(box.font()), widest) +
                           (end < text.size() ? QStringLiteral("\u2026") : QString());
     if (shown == text) return;
     box.setText(shown);

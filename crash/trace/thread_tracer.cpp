@@ -5,10 +5,10 @@
 #include <csignal>
 #include <cstring>
 #include <ctime>
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/prctl.h>
 #include <sys/ptrace.h>
+#include <sys/socket.h>
 #include <sys/user.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,10 +30,12 @@ struct TAnswer {
     user_regs_struct Registers;
 };
 
-bool readWhole(int fd, void* buffer, std::size_t size) {
+// The program and its helper talk over a socket pair: a closed end fails a write rather than
+// ending the writer with SIGPIPE.
+bool receiveWhole(int socket, void* buffer, std::size_t size) {
     auto* bytes = static_cast<char*>(buffer);
     while (size > 0) {
-        const ssize_t got = read(fd, bytes, size);
+        const ssize_t got = recv(socket, bytes, size, 0);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) return false;
         bytes += got;
@@ -42,10 +44,10 @@ bool readWhole(int fd, void* buffer, std::size_t size) {
     return true;
 }
 
-bool writeWhole(int fd, const void* buffer, std::size_t size) {
+bool sendWhole(int socket, const void* buffer, std::size_t size) {
     const auto* bytes = static_cast<const char*>(buffer);
     while (size > 0) {
-        const ssize_t put = write(fd, bytes, size);
+        const ssize_t put = send(socket, bytes, size, MSG_NOSIGNAL);
         if (put < 0 && errno == EINTR) continue;
         if (put <= 0) return false;
         bytes += put;
@@ -106,12 +108,12 @@ struct THeld {
 };
 
 // Waits for the next request, letting go the threads held too long meanwhile.
-bool nextRequest(int requests, THeld& held, TRequest& request) {
-    pollfd ready{requests, POLLIN, 0};
+bool nextRequest(int channel, THeld& held, TRequest& request) {
+    pollfd ready{channel, POLLIN, 0};
     for (;;) {
         const int got = poll(&ready, 1, held.LetGoExpired());
         if (got < 0 && errno != EINTR) return false;
-        if (got > 0) return readWhole(requests, &request, sizeof request);
+        if (got > 0) return receiveWhole(channel, &request, sizeof request);
     }
 }
 
@@ -149,10 +151,10 @@ TThreadTracer::TResult stopThread(pid_t thread, long limitMs, THeld& held, user_
 
 // The helper's side: stop, read, let go, until the program closes its end; whatever is
 // still held goes on when the helper ends.
-[[noreturn]] void serve(int requests, int answers) {
+[[noreturn]] void serve(int channel) {
     THeld held;
     TRequest request;
-    while (nextRequest(requests, held, request)) {
+    while (nextRequest(channel, held, request)) {
         if (request.Operation == kResume) {
             held.LetGoThread(request.ThreadId);
             continue;
@@ -160,7 +162,7 @@ TThreadTracer::TResult stopThread(pid_t thread, long limitMs, THeld& held, user_
         TAnswer answer;
         std::memset(&answer, 0, sizeof answer);
         answer.Result = stopThread(request.ThreadId, request.LimitMs, held, answer.Registers);
-        if (!writeWhole(answers, &answer, sizeof answer)) break;
+        if (!sendWhole(channel, &answer, sizeof answer)) break;
         // A thread still running with the stop pending is let go only by the helper's end.
         if (answer.Result == TThreadTracer::kNoAnswer) break;
     }
@@ -208,35 +210,26 @@ TThreadTracer::~TThreadTracer() {
 }
 
 bool TThreadTracer::start() {
-    int requests[2], answers[2];
-    if (pipe2(requests, O_CLOEXEC) != 0) return false;
-    if (pipe2(answers, O_CLOEXEC) != 0) {
-        close(requests[0]);
-        close(requests[1]);
-        return false;
-    }
+    int channel[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, channel) != 0) return false;
     const pid_t parent = getpid();
     // Without the program's fork handlers: they take locks a held thread may own.
     const pid_t helper = _Fork();
     if (helper == 0) {
-        close(requests[1]);
-        close(answers[0]);
+        close(channel[0]);
         prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (getppid() != parent) _exit(0);
-        serve(requests[0], answers[1]);
+        serve(channel[1]);
     }
-    close(requests[0]);
-    close(answers[1]);
+    close(channel[1]);
     if (helper < 0) {
-        close(requests[1]);
-        close(answers[0]);
+        close(channel[0]);
         return false;
     }
     // Where the system lets only a process's ancestors trace it, this helper may.
     prctl(PR_SET_PTRACER, helper, 0, 0, 0);
     Helper_ = helper;
-    Requests_ = requests[1];
-    Answers_ = answers[0];
+    Channel_ = channel[0];
     return true;
 }
 
@@ -248,16 +241,17 @@ TThreadTracer::TResult TThreadTracer::Stop(pid_t threadId, long limitMs, ucontex
     }
     const TRequest request{kStop, threadId, limitMs};
     TAnswer answer;
-    // The helper answers within the limit; a helper that does not is as good as gone.
-    pollfd answered{Answers_, POLLIN, 0};
-    bool ok = writeWhole(Requests_, &request, sizeof request);
+    bool ok = sendWhole(Channel_, &request, sizeof request);
     if (ok) {
+        // The helper answers within the limit; one that does not is as good as gone.
+        pollfd answered{Channel_, POLLIN, 0};
         int ready;
         while ((ready = poll(&answered, 1, static_cast<int>(limitMs + 1000))) < 0 && errno == EINTR) {
         }
-        ok = ready > 0 && readWhole(Answers_, &answer, sizeof answer);
+        ok = ready > 0 && receiveWhole(Channel_, &answer, sizeof answer);
     }
     if (!ok) {
+        kill(Helper_, SIGKILL); // the kernel lets go what it held
         End();
         Broken_ = true;
         return kRefused;
@@ -269,20 +263,19 @@ TThreadTracer::TResult TThreadTracer::Stop(pid_t threadId, long limitMs, ucontex
 }
 
 void TThreadTracer::Resume(pid_t threadId) {
-    if (Requests_ < 0) return;
+    if (Channel_ < 0) return;
     const TRequest request{kResume, threadId, 0};
-    writeWhole(Requests_, &request, sizeof request);
+    sendWhole(Channel_, &request, sizeof request);
 }
 
 void TThreadTracer::End() {
     if (Helper_ < 0) return;
-    // The helper reads the end of its requests, lets every thread still stopped go, and ends.
-    close(Requests_);
-    close(Answers_);
+    // The helper reads the end of its requests, lets every thread still held go, and ends.
+    close(Channel_);
     int status;
     while (waitpid(Helper_, &status, __WALL) < 0 && errno == EINTR) {
     }
     prctl(PR_SET_PTRACER, 0, 0, 0, 0);
     Helper_ = -1;
-    Requests_ = Answers_ = -1;
+    Channel_ = -1;
 }

@@ -44,7 +44,6 @@ private:
     bool start();
 
     pid_t Helper_ = -1;
-    int Requests_ = -1; // written by the program
-    int Answers_ = -1;  // written by the helper
+    int Channel_ = -1; // the program's end of the socket pair
     bool Broken_ = false;
 };
