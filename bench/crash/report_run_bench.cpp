@@ -1,8 +1,9 @@
 // One complete report run as a program meets it (the dispatcher, the report thread and every
 // step of the run) with dialog kind 0 and the log on, warm, against resolving the same call
 // stack alone. Prints the median and the best of each and the ratio of the medians.
-// Usage: dadevi-report-run-bench [rounds] [signal]   "signal": other threads are paused by the
-// pause signal instead of the ptrace helper, as where ptrace is refused.
+// Usage: dadevi-report-run-bench [rounds] [ptrace|signal] [threads]: how the report pauses the
+// other threads (the ptrace helper, or the pause signal as where ptrace is refused), and how
+// many other threads wait in poll() meanwhile (none by default).
 #include "crash/dispatch/reporter_state.h"
 #include "crash/entry/exception_manager.h"
 #include "crash/trace/thread_tracer.h"
@@ -13,8 +14,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <poll.h>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -66,6 +70,15 @@ int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
     const bool bySignal = argc > 2 && std::string(argv[2]) == "signal";
     SetPauseWithTracer(!bySignal);
+    const int threads = argc > 3 ? std::max(0, std::atoi(argv[3])) : 0;
+    std::vector<std::thread> waiting;
+    int stop[2];
+    if (pipe(stop) != 0) return 1;
+    for (int i = 0; i < threads; ++i)
+        waiting.emplace_back([&stop] {
+            pollfd ready{stop[0], POLLIN, 0};
+            poll(&ready, 1, -1);
+        });
     char folder[] = "/tmp/dadevi-report-run-bench-XXXXXX";
     if (mkdtemp(folder) == nullptr) return 1;
     TDadeviModuleOptions& options = Reporter().MainOptions;
@@ -85,8 +98,11 @@ int main(int argc, char** argv) {
         alone.push_back(timed(true));
     }
     std::filesystem::remove_all(folder);
-    std::printf("call stack of %zu entries, %d rounds, other threads paused by %s\n", entries, rounds,
-                bySignal ? "signal" : "ptrace");
+    close(stop[1]);
+    for (std::thread& thread : waiting)
+        thread.join();
+    std::printf("call stack of %zu entries, %d rounds, %d other threads paused by %s\n", entries, rounds,
+                threads, bySignal ? "signal" : "ptrace");
     std::printf("resolving the call stack alone: median %.3f ms, best %.3f ms\n", median(alone),
                 *std::min_element(alone.begin(), alone.end()));
     std::printf("complete report run, log on:    median %.3f ms, best %.3f ms\n", median(runs),

@@ -19,6 +19,8 @@
 #include <sys/resource.h>
 #include <typeinfo>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -138,13 +140,23 @@ void TraceRaisingThread(TReportRunContext& run) {
 void TraceOtherThreads(TReportRunContext& run) {
     TDadeviTraceFilter filter;
     filter.RaisingThread = true;
-    for (const TDadeviThreadInfo& info : run.Threads) {
-        if (info.ThreadId == 0 || info.ThreadId == run.Run.ThreadId || IsReporterThread(info.ThreadId) ||
-            !selectedForTracing(*run.Options, info))
-            continue;
-        // From the thread's own program counter: a stale return address is no top of its stack.
-        if (TraceOtherThread(Reporter().Modules, info.ThreadId, info.StackBase, filter, run.Stack, true))
-            run.ThreadTitles.push_back(describeThread(info));
+    // Every stack is copied first, through one helper, and resolved once it has gone.
+    std::vector<std::pair<const TDadeviThreadInfo*, std::unique_ptr<TDadeviRawTrace>>> captured;
+    {
+        TPausedThreads holder;
+        for (const TDadeviThreadInfo& info : run.Threads) {
+            if (info.ThreadId == 0 || info.ThreadId == run.Run.ThreadId || IsReporterThread(info.ThreadId) ||
+                !selectedForTracing(*run.Options, info))
+                continue;
+            auto trace = std::make_unique<TDadeviRawTrace>();
+            // From the thread's own program counter: a stale return address is no top of its stack.
+            if (CaptureOtherThread(holder, info.ThreadId, info.StackBase, *trace, true))
+                captured.emplace_back(&info, std::move(trace));
+        }
+    }
+    for (const auto& [info, trace] : captured) {
+        AppendRawTrace(Reporter().Modules, *trace, filter, run.Stack);
+        run.ThreadTitles.push_back(describeThread(*info));
     }
 }
 

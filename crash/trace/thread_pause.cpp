@@ -224,8 +224,8 @@ void TPausedThreads::ResumeAll() {
             if (slot.State.compare_exchange_strong(state, kReleased)) break;
         futexWake(slot);
     }
-    Tracer_.End();
-    // The slots are reusable once their handlers have left them.
+    // The slots are reusable once their handlers have left them (the helper stays for the
+    // next pause of this holder).
     for (std::size_t i = 0; i < Count_; ++i) {
         if (ByTracer_[i])
             abandon(gSlots[Slots_[i]]);

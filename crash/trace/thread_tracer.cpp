@@ -9,6 +9,7 @@
 #include <sys/prctl.h>
 #include <sys/ptrace.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/user.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +17,13 @@
 namespace {
 
 std::atomic<bool> gPauseWithTracer{true};
+// A helper that was still ending when its holder was done.
+std::atomic<pid_t> gHelperToCollect{0};
+
+void collect(pid_t helper) {
+    while (waitpid(helper, nullptr, __WALL) < 0 && errno == EINTR) {
+    }
+}
 
 enum TOperation : int { kStop = 1, kResume = 2 };
 
@@ -126,18 +134,15 @@ TThreadTracer::TResult stopThread(pid_t thread, long limitMs, THeld& held, user_
     int status = 0;
     bool stopped = false;
     if (ptrace(PTRACE_INTERRUPT, thread, nullptr, nullptr) == 0) {
-        timespec start;
-        clock_gettime(CLOCK_MONOTONIC, &start);
-        for (;;) {
-            const pid_t waited = waitpid(thread, &status, __WALL | WNOHANG);
-            if (waited == thread) {
-                stopped = WIFSTOPPED(status);
-                break;
-            }
-            if ((waited < 0 && errno != EINTR) || millisecondsSince(start) >= limitMs) break;
-            const timespec step{0, 200'000};
-            nanosleep(&step, nullptr);
-        }
+        // The wait ends with the stop, or with the alarm at the limit (EINTR).
+        itimerval limit{};
+        limit.it_value.tv_sec = limitMs / 1000;
+        limit.it_value.tv_usec = (limitMs % 1000) * 1000 + 1;
+        setitimer(ITIMER_REAL, &limit, nullptr);
+        const pid_t waited = waitpid(thread, &status, __WALL);
+        const itimerval off{};
+        setitimer(ITIMER_REAL, &off, nullptr);
+        stopped = waited == thread && WIFSTOPPED(status);
     }
     if (!stopped) return TThreadTracer::kNoAnswer;
     if (ptrace(PTRACE_GETREGS, thread, nullptr, &registers) != 0) {
@@ -151,12 +156,21 @@ TThreadTracer::TResult stopThread(pid_t thread, long limitMs, THeld& held, user_
 
 // The helper's side: stop, read, let go, until the program closes its end; whatever is
 // still held goes on when the helper ends.
+void wakeUp(int) {}
+
 [[noreturn]] void serve(int channel) {
+    // The alarm only interrupts a wait (no SA_RESTART).
+    struct sigaction alarm {};
+    alarm.sa_handler = wakeUp;
+    sigemptyset(&alarm.sa_mask);
+    sigaction(SIGALRM, &alarm, nullptr);
     THeld held;
     TRequest request;
     while (nextRequest(channel, held, request)) {
         if (request.Operation == kResume) {
             held.LetGoThread(request.ThreadId);
+            const TAnswer done{TThreadTracer::kStopped, {}};
+            if (!sendWhole(channel, &done, sizeof done)) break;
             continue;
         }
         TAnswer answer;
@@ -210,6 +224,7 @@ TThreadTracer::~TThreadTracer() {
 }
 
 bool TThreadTracer::start() {
+    if (const pid_t earlier = gHelperToCollect.exchange(0); earlier > 0) collect(earlier);
     int channel[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, channel) != 0) return false;
     const pid_t parent = getpid();
@@ -233,6 +248,26 @@ bool TThreadTracer::start() {
     return true;
 }
 
+// Sends a request and waits for its answer, at most limitMs and a second; a helper that does
+// not answer in that time is as good as gone, and is ended.
+bool TThreadTracer::ask(const void* request, std::size_t size, long limitMs, void* answer,
+                        std::size_t answerSize) {
+    bool ok = sendWhole(Channel_, request, size);
+    if (ok) {
+        pollfd answered{Channel_, POLLIN, 0};
+        int ready;
+        while ((ready = poll(&answered, 1, static_cast<int>(limitMs + 1000))) < 0 && errno == EINTR) {
+        }
+        ok = ready > 0 && receiveWhole(Channel_, answer, answerSize);
+    }
+    if (!ok) {
+        kill(Helper_, SIGKILL); // the kernel lets go what it held
+        End();
+        Broken_ = true;
+    }
+    return ok;
+}
+
 TThreadTracer::TResult TThreadTracer::Stop(pid_t threadId, long limitMs, ucontext_t& context) {
     if (Broken_ || !PauseWithTracer()) return kRefused;
     if (Helper_ < 0 && !start()) {
@@ -241,21 +276,7 @@ TThreadTracer::TResult TThreadTracer::Stop(pid_t threadId, long limitMs, ucontex
     }
     const TRequest request{kStop, threadId, limitMs};
     TAnswer answer;
-    bool ok = sendWhole(Channel_, &request, sizeof request);
-    if (ok) {
-        // The helper answers within the limit; one that does not is as good as gone.
-        pollfd answered{Channel_, POLLIN, 0};
-        int ready;
-        while ((ready = poll(&answered, 1, static_cast<int>(limitMs + 1000))) < 0 && errno == EINTR) {
-        }
-        ok = ready > 0 && receiveWhole(Channel_, &answer, sizeof answer);
-    }
-    if (!ok) {
-        kill(Helper_, SIGKILL); // the kernel lets go what it held
-        End();
-        Broken_ = true;
-        return kRefused;
-    }
+    if (!ask(&request, sizeof request, limitMs, &answer, sizeof answer)) return kRefused;
     if (answer.Result == kStopped) fillContext(answer.Registers, context);
     if (answer.Result == kNoAnswer) End();         // the helper ended itself to let the thread go
     if (answer.Result == kRefused) Broken_ = true; // the next thread would be refused too
@@ -263,17 +284,21 @@ TThreadTracer::TResult TThreadTracer::Stop(pid_t threadId, long limitMs, ucontex
 }
 
 void TThreadTracer::Resume(pid_t threadId) {
-    if (Channel_ < 0) return;
+    if (Helper_ < 0) return;
     const TRequest request{kResume, threadId, 0};
-    sendWhole(Channel_, &request, sizeof request);
+    TAnswer done;
+    ask(&request, sizeof request, 0, &done, sizeof done);
 }
 
 void TThreadTracer::End() {
     if (Helper_ < 0) return;
-    // The helper reads the end of its requests, lets every thread still held go, and ends.
+    // The helper reads the end of its requests, lets every thread still held go, and ends;
+    // its end is not waited for (a big program's copy takes milliseconds to tear down): it is
+    // collected then, or at the next helper's start.
     close(Channel_);
-    int status;
-    while (waitpid(Helper_, &status, __WALL) < 0 && errno == EINTR) {
+    if (waitpid(Helper_, nullptr, __WALL | WNOHANG) == 0) {
+        const pid_t earlier = gHelperToCollect.exchange(Helper_);
+        if (earlier > 0) collect(earlier);
     }
     prctl(PR_SET_PTRACER, 0, 0, 0, 0);
     Helper_ = -1;

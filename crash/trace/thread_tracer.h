@@ -8,6 +8,7 @@
 // The helper only makes system calls: it is forked without the program's fork handlers and
 // never allocates, so a lock held at the fork is never waited for.
 
+#include <cstddef>
 #include <sys/types.h>
 #include <ucontext.h>
 
@@ -35,13 +36,14 @@ public:
     // limitMs (stuck in the kernel); the helper is ended then, which lets it go. kGone when
     // the thread has ended.
     TResult Stop(pid_t threadId, long limitMs, ucontext_t& context);
-    // Lets a stopped thread go on; End waits until it has.
+    // Lets a stopped thread go on, and returns once it has.
     void Resume(pid_t threadId);
-    // Lets every stopped thread go and ends the helper; returns once they run again.
+    // Ends the helper, which lets go any thread it still holds; its end is not waited for.
     void End();
 
 private:
     bool start();
+    bool ask(const void* request, std::size_t size, long limitMs, void* answer, std::size_t answerSize);
 
     pid_t Helper_ = -1;
     int Channel_ = -1; // the program's end of the socket pair

@@ -13,6 +13,7 @@
 
 #include "crash/symbols/module_info.h"
 #include "crash/symbols/stack_entry.h"
+#include "crash/trace/thread_pause.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -110,6 +111,11 @@ void TraceCurrentThread(TDadeviModulesList& modules, std::uintptr_t firstAddress
 bool TraceOtherThread(TDadeviModulesList& modules, pid_t tid, std::uintptr_t stackEnd,
                       const TDadeviTraceFilter& filter, TDadeviStackList& list,
                       bool withInstructionAddress = false);
+// Holds thread tid through holder, copies its stack into trace and lets it go, resolving
+// nothing: a batch of threads is captured through one holder, and so one ptrace helper, and
+// resolved once the holder is gone. False as TraceOtherThread; never for the calling thread.
+bool CaptureOtherThread(TPausedThreads& holder, pid_t tid, std::uintptr_t stackEnd, TDadeviRawTrace& trace,
+                        bool withInstructionAddress);
 
 // TraceOtherThread for every thread of the process except the excluded ones, in the order of
 // /proc/self/task.

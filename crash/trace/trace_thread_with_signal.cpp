@@ -9,6 +9,18 @@
 #include <ucontext.h>
 #include <unistd.h>
 
+bool CaptureOtherThread(TPausedThreads& holder, pid_t tid, std::uintptr_t stackEnd, TDadeviRawTrace& trace,
+                        bool withInstructionAddress) {
+    const ucontext_t* context = holder.Pause(tid) ? holder.Context(tid) : nullptr;
+    if (!context) return false;
+    // The thread is held: from here to its release only the signal-safe capture runs.
+    const mcontext_t& registers = context->uc_mcontext;
+    CaptureRawTrace(trace, withInstructionAddress ? static_cast<std::uintptr_t>(registers.gregs[REG_RIP]) : 0,
+                    static_cast<std::uintptr_t>(registers.gregs[REG_RSP]), stackEnd, tid);
+    holder.ResumeAll();
+    return true;
+}
+
 bool TraceOtherThread(TDadeviModulesList& modules, pid_t tid, std::uintptr_t stackEnd,
                       const TDadeviTraceFilter& filter, TDadeviStackList& list, bool withInstructionAddress) {
     if (tid == gettid()) {
@@ -16,15 +28,10 @@ bool TraceOtherThread(TDadeviModulesList& modules, pid_t tid, std::uintptr_t sta
         return true;
     }
     auto trace = std::make_unique<TDadeviRawTrace>(); // allocated before the pause
-    TPausedThreads paused;
-    const ucontext_t* context = paused.Pause(tid) ? paused.Context(tid) : nullptr;
-    if (!context) return false;
-    // The thread is held: from here to its release only the signal-safe capture runs.
-    const mcontext_t& registers = context->uc_mcontext;
-    CaptureRawTrace(*trace,
-                    withInstructionAddress ? static_cast<std::uintptr_t>(registers.gregs[REG_RIP]) : 0,
-                    static_cast<std::uintptr_t>(registers.gregs[REG_RSP]), stackEnd, tid);
-    paused.ResumeAll();
+    {
+        TPausedThreads holder;
+        if (!CaptureOtherThread(holder, tid, stackEnd, *trace, withInstructionAddress)) return false;
+    }
     AppendRawTrace(modules, *trace, filter, list);
     return true;
 }
@@ -39,10 +46,24 @@ void TraceAllThreads(TDadeviModulesList& modules, const std::vector<pid_t>& excl
         }
         closedir(folder);
     }
-    for (pid_t tid : threads) {
-        bool skip = false;
-        for (pid_t other : excluded)
-            skip = skip || other == tid;
-        if (!skip) TraceOtherThread(modules, tid, 0, filter, list);
+    // Every stack is copied first, through one helper, and resolved once it has gone: while it
+    // lives, each page the program writes is copied for it.
+    std::vector<std::unique_ptr<TDadeviRawTrace>> traces;
+    {
+        TPausedThreads holder;
+        for (pid_t tid : threads) {
+            bool skip = false;
+            for (pid_t other : excluded)
+                skip = skip || other == tid;
+            if (skip) continue;
+            if (tid == gettid()) {
+                TraceCurrentThread(modules, 0, filter, list);
+                continue;
+            }
+            auto trace = std::make_unique<TDadeviRawTrace>();
+            if (CaptureOtherThread(holder, tid, 0, *trace, false)) traces.push_back(std::move(trace));
+        }
     }
+    for (const auto& trace : traces)
+        AppendRawTrace(modules, *trace, filter, list);
 }
