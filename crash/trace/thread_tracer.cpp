@@ -154,16 +154,21 @@ TThreadTracer::TResult stopThread(pid_t thread, long limitMs, THeld& held, user_
     return TThreadTracer::kStopped;
 }
 
-// The helper's side: stop, read, let go, until the program closes its end; whatever is
-// still held goes on when the helper ends.
 void wakeUp(int) {}
 
+// The helper's side: stop, read, let go, until the program closes its end; whatever is
+// still held goes on when the helper ends.
 [[noreturn]] void serve(int channel) {
-    // The alarm only interrupts a wait (no SA_RESTART).
+    // The alarm only interrupts a wait (no SA_RESTART); the thread that forked the helper may
+    // have had it blocked.
     struct sigaction alarm {};
     alarm.sa_handler = wakeUp;
     sigemptyset(&alarm.sa_mask);
     sigaction(SIGALRM, &alarm, nullptr);
+    sigset_t alarmOnly;
+    sigemptyset(&alarmOnly);
+    sigaddset(&alarmOnly, SIGALRM);
+    sigprocmask(SIG_UNBLOCK, &alarmOnly, nullptr);
     THeld held;
     TRequest request;
     while (nextRequest(channel, held, request)) {
