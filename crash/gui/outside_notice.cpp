@@ -1,6 +1,7 @@
 #include "crash/gui/outside_notice.h"
 
 #include <climits>
+#include <cstdlib>
 #include <fcntl.h>
 #include <spawn.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@ constexpr char kNoticeProgram[] = "dadevi-notice";
 } // namespace
 
 std::string NoticeProgramPath() {
+    if (const char* named = std::getenv("DADEVI_NOTICE_PROGRAM")) return named;
     char self[PATH_MAX];
     const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
     if (length > 0) {
@@ -27,6 +29,7 @@ std::string NoticeProgramPath() {
 
 bool ShowNoticeOutside(const std::string& caption, const std::string& message) {
     const std::string program = NoticeProgramPath();
+    if (program.empty()) return false;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
@@ -36,8 +39,17 @@ bool ShowNoticeOutside(const std::string& caption, const std::string& message) {
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
-    // An argument may not hold a NUL; what follows one would be lost anyway.
+    // An argument may not hold a NUL, nor pass 128 KiB: a longer message is cut, at the start of
+    // a character (the box shows its beginning anyway; the whole report is in the log).
     std::string captionArgument = caption.c_str(), messageArgument = message.c_str();
+    constexpr std::size_t kLongestArgument = 32 * 1024;
+    if (messageArgument.size() > kLongestArgument) {
+        std::size_t cut = kLongestArgument;
+        while (cut > 0 && (static_cast<unsigned char>(messageArgument[cut]) & 0xC0) == 0x80)
+            --cut;
+        messageArgument.resize(cut);
+        messageArgument += "\u2026";
+    }
     std::string programArgument = program;
     char* arguments[] = {programArgument.data(), captionArgument.data(), messageArgument.data(), nullptr};
     pid_t helper = -1;

@@ -7,6 +7,7 @@
 #include <string>
 
 // The helper next to the running program, else the one found on the PATH ("dadevi-notice").
+// DADEVI_NOTICE_PROGRAM, when set, names it instead; set empty, no helper is started.
 std::string NoticeProgramPath();
 
 // Starts the helper, detached in a session of its own, to show caption and message; it

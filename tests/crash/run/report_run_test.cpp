@@ -1,14 +1,18 @@
 // The report run in a program with the reporter built in, started as a child process:
 // the burst rule, termination and restart, the freeze watchdog, and the log's limit.
 
+#include "crash/gui/outside_notice.h"
 #include "crash/report/report_items.h"
 #include "run_test_support.h"
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
+#include <thread>
 
 namespace {
 
@@ -144,8 +148,10 @@ TEST_F(ReportRun, MessageBoxOfAnotherThreadsExceptionShowsInTheInterfaceThread) 
     EXPECT_EQ(boxes[0].Values.at("text"), "Report number 1");
 }
 
-// The processes started from this file, with their arguments.
-std::vector<std::pair<pid_t, std::vector<std::string>>> ProcessesOf(const fs::path& program) {
+// The processes started from this file whose arguments hold the marker, with their arguments
+// (tests running at the same time start the same program).
+std::vector<std::pair<pid_t, std::vector<std::string>>> ProcessesOf(const fs::path& program,
+                                                                    const std::string& marker) {
     std::vector<std::pair<pid_t, std::vector<std::string>>> found;
     for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
         const std::string name = entry.path().filename().string();
@@ -154,7 +160,11 @@ std::vector<std::pair<pid_t, std::vector<std::string>>> ProcessesOf(const fs::pa
         std::vector<std::string> arguments;
         for (std::string argument; std::getline(file, argument, '\0');)
             arguments.push_back(argument);
-        if (!arguments.empty() && arguments[0] == program.string())
+        const auto marked = [&marker](const std::string& argument) {
+            return argument.find(marker) != std::string::npos;
+        };
+        if (!arguments.empty() && arguments[0] == program.string() &&
+            std::any_of(arguments.begin() + 1, arguments.end(), marked))
             found.emplace_back(std::stoi(name), std::move(arguments));
     }
     return found;
@@ -164,11 +174,12 @@ std::vector<std::pair<pid_t, std::vector<std::string>>> ProcessesOf(const fs::pa
 // the user is told at once by a box of a program of its own, which outlives the program, and
 // by the program's own box once the interface thread is back.
 TEST_F(ReportRun, ABusyInterfaceThreadStillLetsTheUserKnowAtOnceAndLater) {
-    const fs::path notice = folder_ / "dadevi-notice";
-    fs::create_symlink(DADEVI_NOTICE, notice);
+    const fs::path notice = DADEVI_NOTICE;
+    setenv("DADEVI_NOTICE_PROGRAM", DADEVI_NOTICE, 1); // the tests' environment starts none
     setOptions({"DialogKind=1"});
     const ChildResult result = run({"busy-box", "3000"});
-    const auto notices = ProcessesOf(notice);
+    unsetenv("DADEVI_NOTICE_PROGRAM");
+    const auto notices = ProcessesOf(notice, logFile_);
     for (const auto& [pid, arguments] : notices)
         kill(pid, SIGKILL);
     ASSERT_FALSE(result.TimedOut);
@@ -190,6 +201,29 @@ TEST_F(ReportRun, ABusyInterfaceThreadStillLetsTheUserKnowAtOnceAndLater) {
     EXPECT_TRUE(boxes[0].Values.at("text").starts_with("Report number 1\\n\\n"))
         << boxes[0].Values.at("text");
     EXPECT_NE(boxes[0].Values.at("text").find("did not answer in time"), std::string::npos);
+}
+
+// An argument of a process holds at most 128 KiB: a longer message is cut, at a character's start.
+TEST(OutsideNotice, AMessageLongerThanAnArgumentCanHoldIsCutAndStillShown) {
+    std::string message;
+    for (int i = 0; i < 100000; ++i)
+        message += "\xc3\xa9"; // é, 200,000 bytes in all
+    setenv("DADEVI_NOTICE_PROGRAM", DADEVI_NOTICE, 1);
+    const bool started = ShowNoticeOutside("Error occurred", message);
+    unsetenv("DADEVI_NOTICE_PROGRAM");
+    ASSERT_TRUE(started);
+    std::vector<std::pair<pid_t, std::vector<std::string>>> notices;
+    for (int wait = 0; wait < 100 && notices.empty(); ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        notices = ProcessesOf(DADEVI_NOTICE, message.substr(0, 1000));
+    }
+    for (const auto& [pid, arguments] : notices)
+        kill(pid, SIGKILL);
+    ASSERT_EQ(notices.size(), 1u);
+    const std::string& shown = notices[0].second.at(2);
+    EXPECT_LT(shown.size(), 40u * 1024);
+    EXPECT_TRUE(shown.ends_with("\xc3\xa9\u2026")) << "cut between two characters";
+    EXPECT_EQ(shown.compare(0, 1000, message, 0, 1000), 0);
 }
 
 // The program reports with the windowed output mode but has no widget application: the
