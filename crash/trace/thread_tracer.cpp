@@ -253,15 +253,17 @@ bool TThreadTracer::start() {
     return true;
 }
 
-// Sends a request and waits for its answer, at most limitMs and a second; a helper that does
-// not answer in that time is as good as gone, and is ended.
+// Sends a request and waits for its answer, at most limitMs and five seconds (the helper's own
+// waits end by limitMs; the rest is room for a machine under load, where its start, a fork,
+// can take seconds); a helper that does not answer in that time is as good as gone, and is
+// ended.
 bool TThreadTracer::ask(const void* request, std::size_t size, long limitMs, void* answer,
                         std::size_t answerSize) {
     bool ok = sendWhole(Channel_, request, size);
     if (ok) {
         pollfd answered{Channel_, POLLIN, 0};
         int ready;
-        while ((ready = poll(&answered, 1, static_cast<int>(limitMs + 1000))) < 0 && errno == EINTR) {
+        while ((ready = poll(&answered, 1, static_cast<int>(limitMs + 5000))) < 0 && errno == EINTR) {
         }
         ok = ready > 0 && receiveWhole(Channel_, answer, answerSize);
     }
