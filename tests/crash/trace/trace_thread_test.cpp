@@ -1,6 +1,7 @@
 // Tracing the calling thread, a thread paused while it blocks, and a thread caught in a
 // signal handler on its alternate stack.
 #include "crash/trace/thread_pause.h"
+#include "crash/trace/thread_tracer.h"
 #include "crash/trace/trace.h"
 
 #include <atomic>
@@ -184,7 +185,19 @@ TEST(TraceThread, GivesUpOnAThreadThatBlocksThePauseSignal) {
     SetPauseWithTracer(true);
 }
 
+// Whether this system lets the ptrace helper hold a thread; where it does not, threads are
+// held by signal, and what only ptrace can do is not asked for.
+bool SystemAllowsTheTracer() {
+    TBlockedThread blocked;
+    TThreadTracer tracer;
+    ucontext_t context;
+    const TThreadTracer::TResult result = tracer.Stop(blocked.Tid, 1000, context);
+    if (result == TThreadTracer::kStopped) tracer.Resume(blocked.Tid);
+    return result == TThreadTracer::kStopped;
+}
+
 TEST(TraceThread, TracesAThreadThatBlocksThePauseSignal) {
+    if (!SystemAllowsTheTracer()) GTEST_SKIP() << "this system refuses ptrace to the helper";
     TBlockedThread deaf(true);
     TDadeviStackList list;
     ASSERT_TRUE(TraceOtherThread(Modules(), deaf.Tid, 0, {}, list));
@@ -227,6 +240,7 @@ __attribute__((noipa)) bool WaitInNanosleep() {
 
 // Traced again and again while they wait, threads wait as long as they asked.
 TEST(TraceThread, LeavesTheWaitsOfTracedThreadsWhole) {
+    if (!SystemAllowsTheTracer()) GTEST_SKIP() << "this system refuses ptrace to the helper";
     struct Case {
         const char* Procedure;
         bool (*Wait)();
