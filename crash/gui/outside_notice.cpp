@@ -1,6 +1,7 @@
 #include "crash/gui/outside_notice.h"
 
-#include <climits>
+#include "crash/dispatch/reporter_state.h"
+
 #include <cstdlib>
 #include <fcntl.h>
 #include <spawn.h>
@@ -16,11 +17,9 @@ constexpr char kNoticeProgram[] = "dadevi-notice";
 
 std::string NoticeProgramPath() {
     if (const char* named = std::getenv("DADEVI_NOTICE_PROGRAM")) return named;
-    char self[PATH_MAX];
-    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (length > 0) {
-        std::string path(self, static_cast<std::size_t>(length));
-        path.resize(path.rfind('/') + 1);
+    std::string path = Reporter().ProgramFile;
+    if (const std::size_t slash = path.rfind('/'); slash != std::string::npos) {
+        path.resize(slash + 1);
         path += kNoticeProgram;
         if (access(path.c_str(), X_OK) == 0) return path;
     }

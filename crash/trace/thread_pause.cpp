@@ -58,19 +58,13 @@ int requestValue(int slot, int sequence) {
     return (sequence << 8) | slot;
 }
 
-long millisecondsSince(const timespec& start) {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
-}
-
 // Waits while the slot's state is 'from', at most limitMs; answers the state then.
 int waitWhile(TSlot& slot, int from, long limitMs) {
     timespec start;
     clock_gettime(CLOCK_MONOTONIC, &start);
     int state;
     while ((state = slot.State.load()) == from) {
-        const long left = limitMs - millisecondsSince(start);
+        const long left = limitMs - DadeviMillisecondsSince(start);
         if (left <= 0) break;
         const timespec step{0, (left < 10 ? left : 10) * 1000000L};
         futexWait(slot, from, &step);

@@ -64,12 +64,6 @@ bool sendWhole(int socket, const void* buffer, std::size_t size) {
     return true;
 }
 
-long millisecondsSince(const timespec& start) {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
-}
-
 constexpr int kMostThreads = 64;
 
 // The threads the helper holds. Signals a seized thread received while it was held are
@@ -103,7 +97,7 @@ struct THeld {
     int LetGoExpired() {
         long next = -1;
         for (int i = 0; i < Count;) {
-            const long left = kDadeviLongestHoldMs - millisecondsSince(Since[i]);
+            const long left = kDadeviLongestHoldMs - DadeviMillisecondsSince(Since[i]);
             if (left <= 0) {
                 LetGo(i);
                 continue;
@@ -215,6 +209,12 @@ void fillContext(const user_regs_struct& registers, ucontext_t& context) {
 }
 
 } // namespace
+
+long DadeviMillisecondsSince(const timespec& start) {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+}
 
 void SetPauseWithTracer(bool on) {
     gPauseWithTracer.store(on);

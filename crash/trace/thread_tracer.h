@@ -9,6 +9,7 @@
 // never allocates, so a lock held at the fork is never waited for.
 
 #include <cstddef>
+#include <ctime>
 #include <sys/types.h>
 #include <ucontext.h>
 
@@ -16,6 +17,9 @@
 // the toolkit's posting lock): after this long it is let go, so that the holder waits that
 // long at the most.
 constexpr long kDadeviLongestHoldMs = 3000;
+
+// Milliseconds on the monotonic clock since start; safe in a signal handler.
+long DadeviMillisecondsSince(const timespec& start);
 
 // Tests turn the tracer off to try the pause signal alone; on by default.
 void SetPauseWithTracer(bool on);
