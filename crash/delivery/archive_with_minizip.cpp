@@ -13,6 +13,9 @@
 #include <sys/stat.h>
 #include <zlib.h>
 
+// After the library's headers: its calls below open it when first needed.
+#include "crash/delivery/lazy_minizip.h"
+
 namespace {
 
 zip_fileinfo entryInfo(const std::string& file) {
@@ -80,6 +83,11 @@ bool addEntry(zipFile zip, const TArchiveEntry& entry, const std::string& passwo
 
 bool WriteArchive(const std::string& archive, const std::vector<TArchiveEntry>& entries,
                   const std::string& password, std::string& error) {
+    std::string whyNot;
+    if (!LoadOptionalLibrary(EOptionalLibrary::Minizip, &whyNot)) {
+        error = "Cannot create the archive \"" + archive + "\": " + whyNot;
+        return false;
+    }
     // Created private first: the zip writer then truncates the file and keeps its mode.
     if (!WritePrivateFile(archive, "", error)) return false;
     zipFile zip = zipOpen64(archive.c_str(), APPEND_STATUS_CREATE);

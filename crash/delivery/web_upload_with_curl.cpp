@@ -12,6 +12,9 @@
 #include <mutex>
 #include <random>
 
+// After the library's headers: its calls below open it when first needed.
+#include "crash/net/lazy_curl.h"
+
 namespace {
 
 constexpr std::size_t kChunk = 1024;
@@ -247,7 +250,6 @@ public:
     TDadeviActionCode After() const override { return atSentWeb; }
 
     std::optional<TDeliveryFailure> Send(TDeliveryJob& job) override {
-        initialiseCurl();
         const std::optional<TTarget> target = targetOf(job.Options, Secure_ ? "https" : "http");
         const bool secure = target ? target->Scheme == "https" : Secure_;
         const char* protocol = secure ? "HTTPS" : "HTTP";
@@ -256,6 +258,9 @@ public:
             return TDeliveryFailure{code,
                                     "[" + std::string(protocol) + "] " + errorText(protocol, number, text)};
         };
+        std::string whyNot;
+        if (!LoadOptionalLibrary(EOptionalLibrary::Curl, &whyNot)) return failure(CURLE_FAILED_INIT, whyNot);
+        initialiseCurl();
         if (!target) return failure(CURLE_URL_MALFORMAT, curl_easy_strerror(CURLE_URL_MALFORMAT));
         const std::string boundary = randomBoundary();
         const std::string body = MultipartBody(boundary, webFields(job), filesToSend(job));
@@ -303,6 +308,8 @@ public:
         const auto failure = [](long number, const std::string& text) {
             return TDeliveryFailure{eeWebFTPError, "[FTP] " + errorText("FTP", number, text)};
         };
+        std::string whyNot;
+        if (!LoadOptionalLibrary(EOptionalLibrary::Curl, &whyNot)) return failure(CURLE_FAILED_INIT, whyNot);
         initialiseCurl();
         const std::optional<TTarget> target = targetOf(job.Options, "ftp");
         if (target && target->Scheme != "ftp" && target->Scheme != "ftps")

@@ -7,33 +7,46 @@
 #include "crash/threads/real_functions.h"
 #include "crash/threads/thread_state.h"
 
-#include <cerrno>
+#include <climits>
+#include <linux/futex.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <time.h>
+#include <unistd.h>
 
 TReportRunFunction ReportRunFunction = nullptr;
 
 namespace {
 
 // The report thread: runs the report while the raising thread waits, and hands it the
-// event handlers through the event slot.
+// event handlers through the event slot. Each change of the slot or of Done counts up
+// Changes and wakes the other thread at once; a wait also ends after a step of 10 ms, for
+// the window messages and for a raising thread lost meanwhile.
 struct TExceptionThread {
     TReportRun* Run = nullptr;
     std::atomic<const std::function<void()>*> EventSlot{nullptr};
     std::atomic<bool> Done{false};
+    std::atomic<int> Changes{0};
     bool Result = false;
 };
 
-void sleepStep() {
+// A futex, not a condition variable: the raising thread may be inside a signal handler.
+void waitForChange(std::atomic<int>& changes, int seen) {
+    static_assert(sizeof(std::atomic<int>) == sizeof(int));
     timespec step{0, 10'000'000};
-    while (nanosleep(&step, &step) == -1 && errno == EINTR) {
-    }
+    syscall(SYS_futex, reinterpret_cast<int*>(&changes), FUTEX_WAIT_PRIVATE, seen, &step, nullptr, 0);
+}
+
+void announceChange(std::atomic<int>& changes) {
+    changes.fetch_add(1);
+    syscall(SYS_futex, reinterpret_cast<int*>(&changes), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
 }
 
 void runEventSlot(TExceptionThread& start) {
     if (const std::function<void()>* handler = start.EventSlot.load()) {
         (*handler)();
         start.EventSlot.store(nullptr);
+        announceChange(start.Changes);
     }
 }
 
@@ -49,6 +62,8 @@ void* reportThreadMain(void* argument) {
     RunGuarded([&] { result = ReportRunFunction(*start.Run); });
     start.Result = result;
     start.Done.store(true);
+    // The raising thread joins this one before `start` goes.
+    announceChange(start.Changes);
     return nullptr;
 }
 
@@ -112,17 +127,23 @@ bool DispatchException(TDispatchRequest& request) {
             return;
         }
         start.EventSlot.store(&handler);
-        while (start.EventSlot.load() && lost.load() != raisingThread)
-            sleepStep();
+        announceChange(start.Changes);
+        for (;;) {
+            const int seen = start.Changes.load();
+            if (!start.EventSlot.load() || lost.load() == raisingThread) break;
+            waitForChange(start.Changes, seen);
+        }
     };
 
     pthread_t reportThread;
     bool result = false;
     if (RealPthreadCreate()(&reportThread, nullptr, reportThreadMain, &start) == 0) {
-        while (!start.Done.load()) {
+        for (;;) {
+            const int seen = start.Changes.load();
+            if (start.Done.load()) break;
             runEventSlot(start);
             if (run.MainThread && state.DialogShowing.load()) PumpWindowMessages();
-            sleepStep();
+            waitForChange(start.Changes, seen);
         }
         runEventSlot(start);
         pthread_join(reportThread, nullptr);

@@ -6,9 +6,9 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -17,21 +17,52 @@ constexpr std::string_view kSeparator = "\r\n\r\n\r\n\r\n"; // a report's last l
 // The top of a table row: what every report has and other text seldom does.
 constexpr std::string_view kTableTop = "-\r\n|";
 
-// Every lone CR and lone LF becomes CR LF.
-std::string repairLineEnds(std::string_view text) {
+// Every lone CR and lone LF becomes CR LF. A log this program wrote has none: it is then
+// taken whole, and otherwise copied a run at a time up to each line end.
+std::string repairLineEnds(std::string text) {
+    const auto isLineEnd = [](char c) { return c == '\r' || c == '\n'; };
+    const auto lengthOfEnd = [&text](std::size_t at) {
+        return text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n' ? 2 : 1;
+    };
+    std::size_t at = 0;
+    for (; at < text.size(); ++at)
+        if (isLineEnd(text[at])) {
+            if (lengthOfEnd(at) == 1) break;
+            ++at;
+        }
+    if (at >= text.size()) return text;
     std::string repaired;
     repaired.reserve(text.size() + text.size() / 32);
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r') {
-            repaired += "\r\n";
-            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        } else if (text[i] == '\n') {
-            repaired += "\r\n";
-        } else {
-            repaired += text[i];
-        }
+    repaired.append(text, 0, at);
+    while (at < text.size()) {
+        std::size_t end = at;
+        while (end < text.size() && !isLineEnd(text[end]))
+            ++end;
+        repaired.append(text, at, end - at);
+        if (end == text.size()) break;
+        repaired += "\r\n";
+        at = end + lengthOfEnd(end);
     }
     return repaired;
+}
+
+// The whole file in one piece, sized by what stat said and grown if it grew meanwhile.
+bool readWhole(const std::string& fileName, std::size_t expected, std::string& content) {
+    const int file = open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0) return false;
+    content.resize(expected + 1);
+    std::size_t got = 0;
+    for (;;) {
+        if (got == content.size()) content.resize(content.size() * 2);
+        const ssize_t part = read(file, content.data() + got, content.size() - got);
+        if (part < 0 && errno == EINTR) continue;
+        if (part <= 0) {
+            close(file);
+            content.resize(got);
+            return part == 0;
+        }
+        got += static_cast<std::size_t>(part);
+    }
 }
 
 // A report's text without the line ends after its last line, then the report end.
@@ -63,18 +94,16 @@ bool TLogFile::Open(const std::string& fileName) {
         Error_ = "\"" + fileName + "\" is no file: it is not a log file";
         return false;
     }
-    std::ifstream file(fileName, std::ios::binary);
-    std::ostringstream content;
-    if (S_ISDIR(info.st_mode) || !file || !(content << file.rdbuf()) || file.bad()) {
-        // An empty file makes the stream report a failure, and it is a log without reports.
-        if (!S_ISDIR(info.st_mode) && file && info.st_size == 0) {
-            Readable_ = true;
-            return true;
-        }
+    std::string content;
+    if (S_ISDIR(info.st_mode) || !readWhole(fileName, static_cast<std::size_t>(info.st_size), content)) {
         Error_ = "Cannot read \"" + fileName + "\"";
         return false;
     }
-    return ReadText(content.str());
+    if (content.empty()) {
+        Readable_ = true; // a log without reports
+        return true;
+    }
+    return ReadText(content);
 }
 
 bool TLogFile::ReadText(std::string_view content) {
@@ -82,7 +111,7 @@ bool TLogFile::ReadText(std::string_view content) {
     Readable_ = false;
     std::string text(content);
     if (!text.ends_with(kReportEnd)) text += kReportEnd;
-    text = repairLineEnds(text);
+    text = repairLineEnds(std::move(text));
 
     for (std::size_t at = 0; at < text.size();) {
         std::size_t end = text.find(kSeparator, at);
@@ -150,9 +179,13 @@ bool TLogFile::WriteItem(std::size_t index, const TDadeviItemName& item, std::st
 }
 
 std::string TLogFile::Text() const {
-    std::string text;
+    std::size_t size = 0;
     for (const std::string& report : Reports_)
-        text += report + std::string(kCrLf);
+        size += report.size() + kCrLf.size();
+    std::string text;
+    text.reserve(size);
+    for (const std::string& report : Reports_)
+        text.append(report).append(kCrLf);
     return text;
 }
 

@@ -6,6 +6,9 @@
 #include <curl/curl.h>
 #include <mutex>
 
+// After the library's headers: its calls below open it when first needed.
+#include "crash/net/lazy_curl.h"
+
 namespace {
 
 constexpr std::chrono::milliseconds kTrackerTimeout(30000);
@@ -31,6 +34,8 @@ std::string urlEncoded(CURL* curl, std::string_view text) {
 } // namespace
 
 THTTPConnectionBase::THTTPConnectionBase() {
+    // Without curl every request fails with the loader's reason (see Post).
+    if (!LoadOptionalLibrary(EOptionalLibrary::Curl, &Missing_)) return;
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     Curl_ = curl_easy_init();
@@ -110,7 +115,7 @@ bool THTTPConnectionBase::Post() {
     CURL* curl = static_cast<CURL*>(Curl_);
     Error_.clear();
     if (!curl) {
-        Error_ = curl_easy_strerror(CURLE_FAILED_INIT);
+        Error_ = !Missing_.empty() ? Missing_ : curl_easy_strerror(CURLE_FAILED_INIT);
         return false;
     }
     std::string query;

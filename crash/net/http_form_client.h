@@ -74,4 +74,5 @@ private:
     TFormPage Page_{""};
     std::string EffectiveUrl_;
     std::string Error_;
+    std::string Missing_; // why curl could not be opened, when it could not
 };

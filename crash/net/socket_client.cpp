@@ -16,6 +16,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+// After the library's headers: its calls below open it when first needed.
+#include "crash/net/lazy_openssl.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -79,6 +82,8 @@ void TDadeviClientSocket::CloseTls() {
 void TDadeviClientSocket::StartTls() {
     if (Socket_ < 0) Fail("Error into \"send\": \"" + SystemMessage(ENOTCONN) + "\"");
     CloseTls();
+    std::string whyNot;
+    if (!LoadOptionalLibrary(EOptionalLibrary::Ssl, &whyNot)) Fail("TLS error: \"" + whyNot + "\"");
     SSL_CTX* context = SSL_CTX_new(TLS_client_method());
     TlsContext_ = context;
     SSL* tls = context ? SSL_new(context) : nullptr;

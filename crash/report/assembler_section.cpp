@@ -8,6 +8,9 @@
 #include <capstone/capstone.h>
 #include <memory>
 
+// After the library's headers: its calls below open it when first needed.
+#include "crash/report/lazy_capstone.h"
+
 namespace {
 
 constexpr std::size_t kBytesBefore = 70;
@@ -87,6 +90,9 @@ TDadeviCodeWindow ReadCodeWindow(std::uintptr_t address) {
 std::vector<std::string> AssemblerListing(const TDadeviCodeWindow& code, std::uintptr_t address,
                                           const TDadeviLocateCode& locate) {
     if (address < code.Start || address >= code.Start + code.Bytes.size()) return {};
+    std::string whyNot;
+    if (!LoadOptionalLibrary(EOptionalLibrary::Capstone, &whyNot))
+        return {"; No listing: the disassembler could not be loaded (" + whyNot + ")."};
     TCapstone capstone;
     if (!capstone.Open) return {};
 

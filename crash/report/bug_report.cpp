@@ -1,5 +1,6 @@
 #include "crash/report/bug_report.h"
 
+#include "crash/ground/optional_library.h"
 #include "crash/report/log_item.h"
 #include "crash/report/report_format.h"
 #include "crash/report/report_id.h"
@@ -62,7 +63,13 @@ TDadeviBugReport BuildBugReport(const TDadeviReportInput& input) {
     TDadeviGeneralValues values = input.General;
     fillExceptionItems(input, report.Id, values);
     std::string text = GeneralSection(values, settings) + std::string(kCrLf);
-    text += CallStackTable(input.Stack, input.Exception.ThreadId, input.Threads, settings);
+    // Without libdw and libelf the stack names only modules and addresses (and what map files
+    // tell): the reader learns why.
+    std::string whyNot;
+    const std::string note = LoadOptionalLibrary(EOptionalLibrary::Dw, &whyNot)
+                                 ? std::string()
+                                 : "No debug information could be read (" + whyNot + ").";
+    text += CallStackTable(input.Stack, input.Exception.ThreadId, input.Threads, settings, note);
     if (settings.LogFlag(lfModulesAndProcesses)) {
         text += ModulesTable(input.Modules, settings);
         text += ProcessesTable(input.Processes, settings);

@@ -73,12 +73,13 @@ std::string threadTitle(const TDadeviStackEntry& entry, pid_t exceptionThread,
 
 std::string CallStackTable(const TDadeviStackList& stack, pid_t exceptionThread,
                            const std::vector<TDadeviThreadDescription>& threads,
-                           const TDadeviReportSettings& settings) {
+                           const TDadeviReportSettings& settings, std::string_view note) {
     std::vector<TReportTable::TColumn> columns;
     columns.push_back({std::string(settings.Text(txAddress)), 16, false});
     for (std::size_t heading = txModule; heading <= txLine; ++heading)
         columns.push_back({std::string(settings.Text(heading))});
     TReportTable table(std::move(columns));
+    if (!note.empty()) table.AddTitle(std::string(note));
 
     const TDadeviStackEntry* previous = nullptr;
     for (const TDadeviStackEntry& entry : stack) {

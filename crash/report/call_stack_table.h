@@ -8,6 +8,7 @@
 #include "crash/symbols/stack_entry.h"
 
 #include <string>
+#include <string_view>
 #include <sys/types.h>
 #include <vector>
 
@@ -24,7 +25,7 @@ struct TDadeviThreadDescription {
 
 // The table with the entries whose kind is shown (kind 4 always, kinds 2 and 3 as
 // StackFlags say). exceptionThread is the raising thread; threads not described get an
-// unknown priority.
+// unknown priority. A note, when given, heads the table as a title row.
 std::string CallStackTable(const TDadeviStackList& stack, pid_t exceptionThread,
                            const std::vector<TDadeviThreadDescription>& threads,
-                           const TDadeviReportSettings& settings);
+                           const TDadeviReportSettings& settings, std::string_view note = {});

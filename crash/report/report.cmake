@@ -25,5 +25,5 @@ list(APPEND DADEVI_SOURCES
     report/user_items.cpp
     report/window_items_with_qt.cpp
 )
-list(APPEND DADEVI_LIBRARIES PkgConfig::CAPSTONE Qt6::Widgets)
+list(APPEND DADEVI_LIBRARIES Qt6::Widgets)
 include(${CMAKE_CURRENT_LIST_DIR}/../log/log.cmake)

@@ -11,6 +11,9 @@
 #include <unordered_map>
 #include <vector>
 
+// After the library's headers: its calls below open it when first needed.
+#include "crash/symbols/lazy_libdw.h"
+
 namespace {
 
 struct TRange {

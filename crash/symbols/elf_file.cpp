@@ -6,6 +6,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+// After the library's headers: its calls below open it when first needed.
+#include "crash/symbols/lazy_libdw.h"
+
 namespace {
 
 // Sections of one type, in file order.

@@ -59,6 +59,24 @@ inline std::vector<std::string> StoredReports(const std::string& logFile) {
     return reports;
 }
 
+// The command run where the given libraries (by soname) cannot be opened, as on a machine
+// without them: in a mount namespace of its own each library's file is covered by an empty
+// one. Standard error joins the output. Empty when this system refuses such a namespace.
+inline std::vector<std::string> WithoutLibraries(const std::vector<std::string>& sonames,
+                                                 const std::vector<std::string>& command) {
+    static const bool allowed =
+        RunChild({"/usr/bin/unshare", "-m", "/bin/sh", "-c", "mount --bind /dev/null /dev/null"}).ExitCode ==
+        0;
+    if (!allowed) return {};
+    std::string script;
+    for (const std::string& soname : sonames)
+        script += "mount --bind /dev/null \"$(readlink -f /usr/lib/x86_64-linux-gnu/" + soname + ")\" && ";
+    std::vector<std::string> wrapped = {"/usr/bin/unshare", "-m", "/bin/sh", "-c",
+                                        script + "exec \"$0\" \"$@\" 2>&1"};
+    wrapped.insert(wrapped.end(), command.begin(), command.end());
+    return wrapped;
+}
+
 // A copy of a program with the reporter built in, per test: its own folder, options stored
 // in it, and its own log file, on which the options point it (no dialog unless set).
 class ProgramCopyTest : public testing::Test {

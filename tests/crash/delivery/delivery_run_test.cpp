@@ -119,6 +119,45 @@ TEST_F(DeliveryRun, AFailedDeliveryKeepsTheReportInTheLogAndItsArchiveBesideIt) 
     EXPECT_TRUE(sameReport(kept->at(0).second, report));
 }
 
+// HTTP, ZIP and TLS are opened only when a delivery needs them: on a system without one, the
+// delivery that needs it fails naming the missing library, and the program goes on.
+TEST_F(DeliveryRun, ADeliveryWhoseLibraryIsMissingFailsSayingWhichAndTheProgramGoesOn) {
+    TPeerProcess server({"/usr/bin/python3", QUELVORA_PEERS "/smtp-peer.py", received_});
+    ASSERT_GT(server.Port(), 0);
+    const std::vector<std::string> mail = {"MailMode=2", "SmtpHost=127.0.0.1",
+                                           "SmtpPort=" + std::to_string(server.Port()),
+                                           "MailRecipients=suporte@lab.test", "SendFlags=265"};
+    auto with = [](std::vector<std::string> options, const char* more) {
+        options.push_back(more);
+        return options;
+    };
+    struct Case {
+        const char* Library;
+        std::vector<std::string> Options;
+        const char* Failure;
+    } cases[] = {
+        {"libcurl.so.4",
+         {"WebMode=1", "WebUrl=http://127.0.0.1:9/dadevi/upload"},
+         "[HTTP] HTTP error code: 2 (/"},
+        {"libminizip.so.1", mail, "Cannot create the archive \""},
+        // TLS from the first byte: the library is needed right after the connection.
+        {"libssl.so.3", with(mail, "SmtpTls=2"), "TLS error: \"/"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.Library);
+        setOptions(test.Options);
+        const std::vector<std::string> command = WithoutLibraries({test.Library}, {program_, "manager-call"});
+        if (command.empty()) GTEST_SKIP() << "this system refuses a mount namespace";
+        const ChildResult result = RunChild(command);
+        EXPECT_EQ(result.ExitCode, 0);
+        EXPECT_NE(result.Output.find("END"), std::string::npos) << "the program went on";
+        const std::size_t failure = result.Output.find(test.Failure);
+        ASSERT_NE(failure, std::string::npos) << result.Output;
+        EXPECT_NE(result.Output.find(test.Library, failure), std::string::npos) << result.Output;
+        setOptions({"WebMode=0", "MailMode=0", "SmtpTls=0"});
+    }
+}
+
 // The options travel inside the program file: storing a password in a file every user can
 // read says so.
 TEST_F(DeliveryRun, StoringAPasswordInAFileEveryoneCanReadWarns) {

@@ -176,6 +176,26 @@ TEST_F(DemoReports, ACorruptedHeapEndsWithAShortReportThatTheNextStartCompletes)
     EXPECT_FALSE(std::filesystem::exists(logFile_ + ".unresolved")) << "the marker goes once done";
 }
 
+// Debug information and the disassembler are opened only when a report needs them; a system
+// without them still gets its report, which says what it had to leave out.
+TEST_F(DemoReports, WithoutTheDebugInformationAndDisassemblyLibrariesTheReportSaysWhatIsLeftOut) {
+    const std::vector<std::string> command =
+        WithoutLibraries({"libdw.so.1", "libcapstone.so.4"}, {program_, "access-violation"});
+    if (command.empty()) GTEST_SKIP() << "this system refuses a mount namespace";
+    const ChildResult result = RunChild(command);
+    EXPECT_EQ(result.ExitCode, 1) << result.Output;
+    const std::vector<std::string> reports = StoredReports(logFile_);
+    ASSERT_EQ(reports.size(), 1u) << result.Output;
+    const std::string& report = reports[0];
+    EXPECT_EQ(item(report, "2.5"), "EAccessViolation");
+    EXPECT_EQ(item(report, "2.7").size(), 4u);
+    EXPECT_NE(report.find("|No debug information could be read (/"), std::string::npos) << report;
+    EXPECT_NE(report.find("libdw.so.1: "), std::string::npos) << report;
+    EXPECT_NE(report.find("\r\n; No listing: the disassembler could not be loaded (/"), std::string::npos)
+        << report;
+    EXPECT_NE(report.find("\r\nRegisters:\r\n"), std::string::npos) << "the sections after it are whole";
+}
+
 TEST_F(DemoReports, ConsoleOutputModeWritesTheReportToStandardOutput) {
     setOptions({"DialogKind=1"});
     const ChildResult result = runDemo("manager-call"); // ExceptionManager with output mode 0
