@@ -107,6 +107,7 @@ int main(int argc, char** argv) {
                 *std::min_element(alone.begin(), alone.end()));
     std::printf("complete report run, log on:    median %.3f ms, best %.3f ms\n", median(runs),
                 *std::min_element(runs.begin(), runs.end()));
-    std::printf("ratio report run / resolving (medians): %.1f\n", median(runs) / median(alone));
+    std::printf("ratio report run / resolving (medians): %.1f (target <= 10)\n",
+                median(runs) / median(alone));
     return 0;
 }

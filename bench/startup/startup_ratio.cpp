@@ -10,8 +10,7 @@
 #include <cstdio>
 #include <vector>
 
-static double runOnce(const QString& program, const QProcessEnvironment& env)
-{
+static double runOnce(const QString& program, const QProcessEnvironment& env) {
     QProcess process;
     process.setProcessEnvironment(env);
     QElapsedTimer timer;
@@ -24,14 +23,12 @@ static double runOnce(const QString& program, const QProcessEnvironment& env)
     return timer.nsecsElapsed() / 1e6;
 }
 
-static double median(std::vector<double> values)
-{
+static double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
 }
 
-int main(int argc, char* argv[])
-{
+int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     const QString bin = QCoreApplication::applicationDirPath();
     QTemporaryDir root;
@@ -58,7 +55,8 @@ int main(int argc, char* argv[])
         bare.push_back(runOnce(bin + "/bare_window", env));
     }
     const double p = median(program), b = median(bare);
-    std::printf("start-up, median of %d runs: tabelas %.1f ms, bare Qt window %.1f ms, ratio %.2f (target <= 1.5)\n",
-                runs, p, b, p / b);
+    std::printf(
+        "start-up, median of %d runs: tabelas %.1f ms, bare Qt window %.1f ms, ratio %.2f (target <= 1.3)\n",
+        runs, p, b, p / b);
     return 0;
 }

@@ -73,8 +73,11 @@ TEST(Resolve, NamesTheClassOfAMethod) {
 }
 
 TEST(Resolve, NamesAnExportedFunctionOfALibraryWithoutDebugInformation) {
-    // zlib comes in with libdw, with exports and without debug information.
-    void* function = dlsym(RTLD_DEFAULT, "zlibVersion");
+    // zlib: exports and no debug information.
+    void* zlib = dlopen("libz.so.1", RTLD_NOW | RTLD_NOLOAD);
+    if (zlib == nullptr) zlib = dlopen("libz.so.1", RTLD_NOW);
+    ASSERT_NE(zlib, nullptr);
+    void* function = dlsym(zlib, "zlibVersion");
     ASSERT_NE(function, nullptr);
     const TDadeviStackEntry entry = Resolve(reinterpret_cast<std::uintptr_t>(function) + 1);
     ASSERT_TRUE(entry.Module);
