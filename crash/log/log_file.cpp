@@ -1,5 +1,7 @@
 #include "crash/log/log_file.h"
 
+#include "crash/ground/held_locks.h"
+#include "crash/ground/untracked_allocations.h"
 #include "crash/log/atomic_file.h"
 #include "crash/report/log_item.h"
 #include "crash/report/report_items.h"
@@ -7,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,10 +49,8 @@ std::string repairLineEnds(std::string text) {
     return repaired;
 }
 
-// The whole file in one piece, sized by what stat said and grown if it grew meanwhile.
-bool readWhole(const std::string& fileName, std::size_t expected, std::string& content) {
-    const int file = open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-    if (file < 0) return false;
+// The rest of an open file in one piece, sized by what stat said and grown if it grew meanwhile.
+bool readWhole(int file, std::size_t expected, std::string& content) {
     content.resize(expected + 1);
     std::size_t got = 0;
     for (;;) {
@@ -57,7 +58,6 @@ bool readWhole(const std::string& fileName, std::size_t expected, std::string& c
         const ssize_t part = read(file, content.data() + got, content.size() - got);
         if (part < 0 && errno == EINTR) continue;
         if (part <= 0) {
-            close(file);
             content.resize(got);
             return part == 0;
         }
@@ -70,6 +70,51 @@ std::string storedForm(std::string_view report) {
     while (report.ends_with(kCrLf))
         report.remove_suffix(kCrLf.size());
     return std::string(report) + std::string(kReportEnd);
+}
+
+// The reports of the log this process wrote last, while the file is still the one it wrote
+// (same file, size and time): the next report run then need not read back and split the
+// whole log it has just written. Another program's write replaces the file and is read.
+struct TWrittenLog {
+    std::string FileName;
+    struct stat Info {};
+    std::vector<std::string> Reports;
+};
+
+std::mutex writtenLogLock;
+
+TWrittenLog& writtenLog() {
+    static TWrittenLog* written = [] {
+        const TUntrackedAllocations kept; // kept to the end of the process on purpose
+        return new TWrittenLog;
+    }();
+    return *written;
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+bool takeWrittenLog(const std::string& fileName, const struct stat& info, std::vector<std::string>& reports) {
+    const TRecoverableLock guard(writtenLogLock);
+    const TWrittenLog& written = writtenLog();
+    if (written.FileName != fileName || !sameFile(written.Info, info)) return false;
+    reports = written.Reports;
+    return true;
+}
+
+void noteWrittenLog(const std::string& fileName, const std::vector<std::string>& reports) {
+    const TRecoverableLock guard(writtenLogLock);
+    const TUntrackedAllocations kept;
+    TWrittenLog& written = writtenLog();
+    if (stat(fileName.c_str(), &written.Info) != 0) {
+        written.FileName.clear();
+        written.Reports.clear();
+        return;
+    }
+    written.FileName = fileName;
+    written.Reports = reports;
 }
 
 } // namespace
@@ -94,8 +139,18 @@ bool TLogFile::Open(const std::string& fileName) {
         Error_ = "\"" + fileName + "\" is no file: it is not a log file";
         return false;
     }
+    // Opened even when the reports written last are still the file's: a file this user may
+    // no longer read is not written over.
+    const int file = S_ISDIR(info.st_mode) ? -1 : open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file >= 0 && fstat(file, &info) == 0 && takeWrittenLog(fileName, info, Reports_)) {
+        close(file);
+        Readable_ = true;
+        return true;
+    }
     std::string content;
-    if (S_ISDIR(info.st_mode) || !readWhole(fileName, static_cast<std::size_t>(info.st_size), content)) {
+    const bool read = file >= 0 && readWhole(file, static_cast<std::size_t>(info.st_size), content);
+    if (file >= 0) close(file);
+    if (!read) {
         Error_ = "Cannot read \"" + fileName + "\"";
         return false;
     }
@@ -194,5 +249,15 @@ bool TLogFile::Write() {
         if (Error_.empty()) Error_ = "\"" + FileName_ + "\" was not read";
         return false;
     }
-    return WriteFileAtomically(FileName_, Text(), Error_);
+    return Write(Text());
+}
+
+bool TLogFile::Write(std::string_view text) {
+    if (!Readable_) {
+        if (Error_.empty()) Error_ = "\"" + FileName_ + "\" was not read";
+        return false;
+    }
+    if (!WriteFileAtomically(FileName_, text, Error_)) return false;
+    noteWrittenLog(FileName_, Reports_);
+    return true;
 }

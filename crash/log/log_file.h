@@ -53,6 +53,8 @@ public:
     // Writes the file (atomically). False with Error() when it failed or the file was not
     // readable when opened.
     bool Write();
+    // The same with the whole text already made (Text()).
+    bool Write(std::string_view text);
 
 private:
     std::string FileName_;

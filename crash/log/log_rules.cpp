@@ -67,10 +67,11 @@ bool SaveReportToLog(const std::string& logFileName, std::string_view report, in
         return false;
     }
     log.Add(report, maxReports);
-    if (wholeLog != nullptr) *wholeLog = log.Text();
-    if (!log.Write()) {
+    std::string text = log.Text();
+    if (!log.Write(text)) {
         error = log.Error();
         return false;
     }
+    if (wholeLog != nullptr) *wholeLog = std::move(text);
     return true;
 }

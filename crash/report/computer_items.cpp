@@ -1,8 +1,10 @@
+#include "crash/ground/untracked_allocations.h"
 #include "crash/report/report_format.h"
 #include "crash/report/system_items.h"
 
+#include <cerrno>
 #include <cstdlib>
-#include <fstream>
+#include <fcntl.h>
 #include <sstream>
 #include <sys/statvfs.h>
 #include <sys/sysinfo.h>
@@ -27,7 +29,7 @@ std::string cpuInfoValue(const std::string& cpuinfo, const std::string& key) {
     return {};
 }
 
-std::string processorName() {
+std::string readProcessorName() {
     const std::string cpuinfo = ReadTextFile("/proc/cpuinfo");
     if (std::string name = cpuInfoValue(cpuinfo, "model name"); !name.empty()) return name;
     const std::string vendor = cpuInfoValue(cpuinfo, "vendor_id");
@@ -35,6 +37,15 @@ std::string processorName() {
         return vendor + " - Family " + cpuInfoValue(cpuinfo, "cpu family") + " Model " +
                cpuInfoValue(cpuinfo, "model") + " Stepping " + cpuInfoValue(cpuinfo, "stepping");
     return "Unknown processor";
+}
+
+// The processor does not change while the program runs: read once, not at every report.
+const std::string& processorName() {
+    static const std::string name = [] {
+        const TUntrackedAllocations kept; // to the end of the process, on purpose
+        return readProcessorName();
+    }();
+    return name;
 }
 
 std::uint64_t availableMemory(const struct sysinfo& info) {
@@ -91,12 +102,20 @@ std::string defaultPrinter() {
 
 } // namespace
 
+// Read to its end: files under /proc say they are empty and are not.
 std::string ReadTextFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return {};
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
+    const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0) return {};
+    std::string text;
+    char buffer[8192];
+    for (;;) {
+        const ssize_t got = read(file, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+    close(file);
+    return text;
 }
 
 void CollectComputerItems(TDadeviGeneralValues& values) {

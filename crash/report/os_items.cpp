@@ -1,8 +1,12 @@
 #include "crash/report/system_items.h"
 
+#include "crash/ground/held_locks.h"
+#include "crash/ground/untracked_allocations.h"
+
 #include <cstdlib>
 #include <langinfo.h>
 #include <locale.h>
+#include <mutex>
 #include <sstream>
 #include <sys/utsname.h>
 
@@ -29,7 +33,7 @@ std::string systemLocale() {
     return settingOf(ReadTextFile("/etc/default/locale"), "LANG");
 }
 
-std::string characterSetOf(const std::string& locale) {
+std::string readCharacterSet(const std::string& locale) {
     if (locale.empty()) return {};
     if (locale_t loaded = newlocale(LC_CTYPE_MASK, locale.c_str(), nullptr)) {
         std::string codeset = nl_langinfo_l(CODESET, loaded);
@@ -40,6 +44,21 @@ std::string characterSetOf(const std::string& locale) {
     const std::size_t dot = locale.find('.');
     if (dot == std::string::npos) return {};
     return locale.substr(dot + 1, locale.find('@', dot) - dot - 1);
+}
+
+// Opening a locale reads its files: done once per locale name, not at every report.
+std::string characterSetOf(const std::string& locale) {
+    static std::mutex lock;
+    static std::string lastLocale, lastCharacterSet;
+    static bool known = false;
+    const TRecoverableLock guard(lock);
+    if (!known || locale != lastLocale) {
+        const TUntrackedAllocations kept; // to the end of the process, on purpose
+        lastCharacterSet = readCharacterSet(locale);
+        lastLocale = locale;
+        known = true;
+    }
+    return lastCharacterSet;
 }
 
 } // namespace

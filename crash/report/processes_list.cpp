@@ -3,10 +3,11 @@
 #include "crash/report/report_format.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <dirent.h>
-#include <fstream>
+#include <fcntl.h>
 #include <sched.h>
-#include <sstream>
+#include <string_view>
 #include <unistd.h>
 
 namespace {
@@ -24,20 +25,34 @@ std::string versionOfName(const std::string& name) {
     return {};
 }
 
+// The first line of a small file under /proc; a report lists every process, so no streams.
+std::string readFirstLine(const std::string& path) {
+    const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0) return {};
+    char buffer[1024];
+    ssize_t length;
+    while ((length = read(file, buffer, sizeof buffer)) < 0 && errno == EINTR) {
+    }
+    close(file);
+    if (length <= 0) return {};
+    const std::string_view text(buffer, static_cast<std::size_t>(length));
+    return std::string(text.substr(0, text.find('\n')));
+}
+
 bool readProcess(pid_t pid, TDadeviProcessInfo& process) {
     const std::string folder = "/proc/" + std::to_string(pid);
-    std::ifstream statFile(folder + "/stat");
-    std::string stat;
-    if (!std::getline(statFile, stat)) return false;
+    const std::string stat = readFirstLine(folder + "/stat");
     // The command name is in parentheses and may itself hold spaces and parentheses.
     const std::size_t open = stat.find('('), close = stat.rfind(')');
     if (open == std::string::npos || close == std::string::npos || close < open) return false;
     process.ProcessId = pid;
     process.Description = stat.substr(open + 1, close - open - 1);
-    std::istringstream fields(stat.substr(close + 2));
     std::vector<std::string> field;
-    for (std::string value; fields >> value;)
-        field.push_back(value);
+    for (std::size_t at = stat.find_first_not_of(' ', close + 1); at != std::string::npos;) {
+        const std::size_t end = stat.find(' ', at);
+        field.push_back(stat.substr(at, end - at));
+        at = end == std::string::npos ? end : stat.find_first_not_of(' ', end);
+    }
     // After the name: state(0) ... nice(16) num_threads(17) ... rss(21) ... policy(38).
     if (field.size() < 22) return false;
     const int nice = std::stoi(field[16]);

@@ -15,7 +15,8 @@ void TReportTable::AddRow(std::vector<std::string> cells) {
     cells.resize(Columns_.size());
     for (std::string& cell : cells)
         std::replace_if(
-            cell.begin(), cell.end(), [](char c) { return static_cast<unsigned char>(c) < 32 || c == 127; }, ' ');
+            cell.begin(), cell.end(), [](char c) { return static_cast<unsigned char>(c) < 32 || c == 127; },
+            ' ');
     Rows_.push_back({false, std::move(cells)});
 }
 

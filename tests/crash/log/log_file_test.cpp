@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -69,6 +70,32 @@ TEST_F(LogFileTest, KeepsTheNewestReportsUpToTheLimit) {
     ASSERT_EQ(numbers.size(), 32u);
     EXPECT_EQ(numbers.front(), 2);
     EXPECT_EQ(numbers.back(), 33);
+}
+
+// A report run keeps the reports it wrote last instead of reading them back; what another
+// program wrote in between, by replacing the file or inside it, is still read and kept.
+TEST_F(LogFileTest, WhatAnotherProgramWroteBetweenTwoSavesIsKept) {
+    const std::function<void(const std::string&)> others[] = {
+        [](const std::string& log) {
+            const pid_t child = fork();
+            if (child == 0) {
+                std::string error;
+                _exit(SaveReportToLog(log, TestReport(2), 32, error) ? 0 : 1);
+            }
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        },
+        [](const std::string& log) { WriteRaw(log, Read(log) + TestReport(2)); },
+    };
+    for (const auto& other : others) {
+        std::remove(Log.c_str());
+        std::string error;
+        ASSERT_TRUE(SaveReportToLog(Log, TestReport(1), 32, error)) << error;
+        other(Log);
+        ASSERT_TRUE(SaveReportToLog(Log, TestReport(3), 32, error)) << error;
+        EXPECT_EQ(Numbers(), (std::vector<int>{1, 2, 3}));
+    }
 }
 
 TEST_F(LogFileTest, StoresEachReportFollowedByThreeEmptyLinesAndReadsItBackUnchanged) {
