@@ -2,6 +2,7 @@
 
 #include "crash/dispatch/reporter_state.h"
 #include "crash/dispatch/run_in_progress.h"
+#include "crash/ground/optional_library.h"
 #include "crash/report/general_section.h"
 #include "crash/report/report_items.h"
 #include "crash/report/text_table.h"
@@ -64,6 +65,10 @@ void takeSnapshot(TReportRunContext& run) {
     run.Record.ModulesList = &state.Modules;
     run.Record.CallStack = &run.Stack;
     state.Modules.DropChanged();
+    // Opened before any thread of the program is held: a thread held while it loads a library
+    // would keep the loader's lock from this run.
+    LoadOptionalLibrary(EOptionalLibrary::Dw);
+    LoadOptionalLibrary(EOptionalLibrary::Capstone);
 }
 
 // One more report run in this process; the message as the dialog shows it, control
