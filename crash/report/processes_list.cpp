@@ -1,13 +1,11 @@
 #include "crash/report/processes_list.h"
 
 #include "crash/report/report_format.h"
+#include "crash/report/system_items.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <dirent.h>
-#include <fcntl.h>
 #include <sched.h>
-#include <string_view>
 #include <unistd.h>
 
 namespace {
@@ -25,23 +23,10 @@ std::string versionOfName(const std::string& name) {
     return {};
 }
 
-// The first line of a small file under /proc; a report lists every process, so no streams.
-std::string readFirstLine(const std::string& path) {
-    const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (file < 0) return {};
-    char buffer[1024];
-    ssize_t length;
-    while ((length = read(file, buffer, sizeof buffer)) < 0 && errno == EINTR) {
-    }
-    close(file);
-    if (length <= 0) return {};
-    const std::string_view text(buffer, static_cast<std::size_t>(length));
-    return std::string(text.substr(0, text.find('\n')));
-}
-
 bool readProcess(pid_t pid, TDadeviProcessInfo& process) {
     const std::string folder = "/proc/" + std::to_string(pid);
-    const std::string stat = readFirstLine(folder + "/stat");
+    std::string stat = ReadTextFile(folder + "/stat");
+    stat.resize(std::min(stat.size(), stat.find('\n')));
     // The command name is in parentheses and may itself hold spaces and parentheses.
     const std::size_t open = stat.find('('), close = stat.rfind(')');
     if (open == std::string::npos || close == std::string::npos || close < open) return false;
