@@ -25,10 +25,6 @@ TOptionalLibrary& Library(EOptionalLibrary library) {
 
 } // namespace
 
-const char* OptionalLibraryFile(EOptionalLibrary library) {
-    return Library(library).File;
-}
-
 bool LoadOptionalLibrary(EOptionalLibrary library, std::string* whyNot) {
     TOptionalLibrary& entry = Library(library);
     std::call_once(entry.Opened, [&entry] {

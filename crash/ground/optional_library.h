@@ -8,15 +8,12 @@
 // looked up on first use. Before a feature's first call it asks LoadOptionalLibrary; when the
 // library is missing the feature is left out and says why.
 //   crash/ground/optional_library.h: EOptionalLibrary, LoadOptionalLibrary,
-//   OptionalLibraryFile, OptionalFunction, DADEVI_OPTIONAL.
+//   OptionalLibrarySymbol, DADEVI_OPTIONAL.
 
 #include <string>
 #include <type_traits>
 
 enum class EOptionalLibrary { Dw, Capstone, Curl, Ssl, Minizip };
-
-// The library's file name (its soname), as the build found it.
-const char* OptionalLibraryFile(EOptionalLibrary library);
 
 // Opens the library once; later calls answer at once. False when it cannot be opened, with
 // the loader's reason in whyNot ("libcurl.so.4: cannot open shared object file: ...").

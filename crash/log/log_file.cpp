@@ -104,11 +104,14 @@ bool takeWrittenLog(const std::string& fileName, const struct stat& info, std::v
     return true;
 }
 
-void noteWrittenLog(const std::string& fileName, const std::vector<std::string>& reports) {
+// Noted under the log's lock, right after the write; a file of another size is not the one
+// just written (a program that ignored the lock got in between) and is not noted.
+void noteWrittenLog(const std::string& fileName, std::size_t size, const std::vector<std::string>& reports) {
     const TRecoverableLock guard(writtenLogLock);
     const TUntrackedAllocations kept;
     TWrittenLog& written = writtenLog();
-    if (stat(fileName.c_str(), &written.Info) != 0) {
+    if (stat(fileName.c_str(), &written.Info) != 0 ||
+        static_cast<std::size_t>(written.Info.st_size) != size) {
         written.FileName.clear();
         written.Reports.clear();
         return;
@@ -258,6 +261,6 @@ bool TLogFile::Write(std::string_view text) {
         return false;
     }
     if (!WriteFileAtomically(FileName_, text, Error_)) return false;
-    noteWrittenLog(FileName_, Reports_);
+    noteWrittenLog(FileName_, text.size(), Reports_);
     return true;
 }
