@@ -165,7 +165,9 @@ std::optional<ShownWindow> waitForWindow(pid_t pid, const std::string& title, st
 }
 
 // How many colours the screen shows at the window's place, once its paint had time to land
-// (a window left unpainted is one colour: black, or what lay there before).
+// (a window left unpainted is one colour: black, or what lay there before). Read as one GetImage
+// of the root window, which is what the display shows: `xwd -root` shows these dialogs black on a
+// display without a window manager while that same read, at the same moment, finds them painted.
 int coloursOnScreen(const QRect& place) {
     std::this_thread::sleep_for(500ms);
     const QImage shot =
