@@ -1,6 +1,6 @@
 #include "crash/delivery/archive.h"
 
-#include "crash/delivery/file_contents.h"
+#include "crash/ground/file_contents.h"
 #include "crash/delivery/zip_crypto.h"
 #include "crash/log/delivery_files.h"
 

@@ -3,7 +3,7 @@
 #include "crash/delivery/email_with_smtp.h"
 
 #include "crash/delivery/delivery_texts.h"
-#include "crash/delivery/file_contents.h"
+#include "crash/ground/file_contents.h"
 #include "crash/delivery/report_archive.h"
 #include "crash/delivery/smtp_message.h"
 #include "crash/net/base64.h"

@@ -1,7 +1,7 @@
 #include "crash/delivery/report_archive.h"
 
 #include "crash/delivery/archive.h"
-#include "crash/delivery/file_contents.h"
+#include "crash/ground/file_contents.h"
 #include "crash/log/delivery_files.h"
 #include "crash/report/report_format.h"
 

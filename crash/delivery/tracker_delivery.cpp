@@ -1,7 +1,7 @@
 #include "crash/delivery/tracker_delivery.h"
 
 #include "crash/delivery/delivery_texts.h"
-#include "crash/delivery/file_contents.h"
+#include "crash/ground/file_contents.h"
 #include "crash/report/report_format.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "crash/delivery/web_upload.h"
 
-#include "crash/delivery/file_contents.h"
+#include "crash/ground/file_contents.h"
 #include "crash/delivery/report_archive.h"
 #include "crash/net/base64.h"
 #include "crash/net/socket_client.h"

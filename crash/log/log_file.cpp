@@ -1,5 +1,6 @@
 #include "crash/log/log_file.h"
 
+#include "crash/ground/file_contents.h"
 #include "crash/ground/held_locks.h"
 #include "crash/ground/untracked_allocations.h"
 #include "crash/log/atomic_file.h"
@@ -47,22 +48,6 @@ std::string repairLineEnds(std::string text) {
         at = end + lengthOfEnd(end);
     }
     return repaired;
-}
-
-// The rest of an open file in one piece, sized by what stat said and grown if it grew meanwhile.
-bool readWhole(int file, std::size_t expected, std::string& content) {
-    content.resize(expected + 1);
-    std::size_t got = 0;
-    for (;;) {
-        if (got == content.size()) content.resize(content.size() * 2);
-        const ssize_t part = read(file, content.data() + got, content.size() - got);
-        if (part < 0 && errno == EINTR) continue;
-        if (part <= 0) {
-            content.resize(got);
-            return part == 0;
-        }
-        got += static_cast<std::size_t>(part);
-    }
 }
 
 // A report's text without the line ends after its last line, then the report end.
@@ -150,18 +135,17 @@ bool TLogFile::Open(const std::string& fileName) {
         Readable_ = true;
         return true;
     }
-    std::string content;
-    const bool read = file >= 0 && readWhole(file, static_cast<std::size_t>(info.st_size), content);
+    const std::optional<std::string> content = file >= 0 ? ReadOpenFile(file) : std::nullopt;
     if (file >= 0) close(file);
-    if (!read) {
+    if (!content) {
         Error_ = "Cannot read \"" + fileName + "\"";
         return false;
     }
-    if (content.empty()) {
+    if (content->empty()) {
         Readable_ = true; // a log without reports
         return true;
     }
-    return ReadText(content);
+    return ReadText(*content);
 }
 
 bool TLogFile::ReadText(std::string_view content) {
@@ -248,10 +232,6 @@ std::string TLogFile::Text() const {
 }
 
 bool TLogFile::Write() {
-    if (!Readable_) {
-        if (Error_.empty()) Error_ = "\"" + FileName_ + "\" was not read";
-        return false;
-    }
     return Write(Text());
 }
 

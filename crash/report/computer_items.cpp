@@ -1,10 +1,9 @@
+#include "crash/ground/file_contents.h"
 #include "crash/ground/untracked_allocations.h"
 #include "crash/report/report_format.h"
 #include "crash/report/system_items.h"
 
-#include <cerrno>
 #include <cstdlib>
-#include <fcntl.h>
 #include <sstream>
 #include <sys/statvfs.h>
 #include <sys/sysinfo.h>
@@ -102,20 +101,8 @@ std::string defaultPrinter() {
 
 } // namespace
 
-// Read to its end: files under /proc say they are empty and are not.
 std::string ReadTextFile(const std::string& path) {
-    const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (file < 0) return {};
-    std::string text;
-    char buffer[8192];
-    for (;;) {
-        const ssize_t got = read(file, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
-        text.append(buffer, static_cast<std::size_t>(got));
-    }
-    close(file);
-    return text;
+    return ReadFileContents(path).value_or(std::string());
 }
 
 void CollectComputerItems(TDadeviGeneralValues& values) {

@@ -49,14 +49,12 @@ std::string readCharacterSet(const std::string& locale) {
 // Opening a locale reads its files: done once per locale name, not at every report.
 std::string characterSetOf(const std::string& locale) {
     static std::mutex lock;
-    static std::string lastLocale, lastCharacterSet;
-    static bool known = false;
+    static std::string lastLocale, lastCharacterSet; // "" has no character set
     const TRecoverableLock guard(lock);
-    if (!known || locale != lastLocale) {
+    if (locale != lastLocale) {
         const TUntrackedAllocations kept; // to the end of the process, on purpose
         lastCharacterSet = readCharacterSet(locale);
         lastLocale = locale;
-        known = true;
     }
     return lastCharacterSet;
 }
